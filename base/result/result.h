@@ -1,0 +1,53 @@
+// Errors as values. An Error carries its full text and, when it wraps
+// another error, that cause; Wrap("context", cause) reads "context: cause".
+// Errors are immutable values and may be copied across threads.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace base {
+
+class Error {
+ public:
+  Error() = default;
+  explicit Error(std::string text) : text_(std::move(text)) {}
+  Error(std::string text, Error cause)
+      : text_(std::move(text)), cause_(std::make_shared<const Error>(std::move(cause))) {}
+
+  // "context: <cause text>", keeping the cause attached.
+  static Error Wrap(const std::string& context, Error cause) {
+    std::string text = context + ": " + cause.text_;
+    return Error(std::move(text), std::move(cause));
+  }
+
+  const std::string& What() const { return text_; }
+  const Error* Cause() const { return cause_.get(); }
+
+  // The innermost error of the chain.
+  const Error& Root() const {
+    const Error* e = this;
+    while (e->cause_) e = e->cause_.get();
+    return *e;
+  }
+
+  bool operator==(const Error& other) const { return text_ == other.text_; }
+
+ private:
+  std::string text_;
+  std::shared_ptr<const Error> cause_;
+};
+
+template <typename T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Error>(Error(std::move(text))); }
+inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> Fail(const std::string& context, Error cause) {
+  return std::unexpected<Error>(Error::Wrap(context, std::move(cause)));
+}
+
+}  // namespace base
