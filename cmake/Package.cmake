@@ -10,7 +10,7 @@ function(vyt_add_packages)
     endif()
     file(GLOB_RECURSE lists RELATIVE ${CMAKE_SOURCE_DIR}
          CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt)
-    list(FILTER lists EXCLUDE REGEX "node_modules|/build")
+    list(FILTER lists EXCLUDE REGEX "(^|/)(node_modules|build)/")
     list(SORT lists)
     foreach(file IN LISTS lists)
       get_filename_component(dir ${file} DIRECTORY)
