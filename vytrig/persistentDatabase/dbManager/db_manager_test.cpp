@@ -1,0 +1,93 @@
+#include "vytrig/persistentDatabase/dbManager/db_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/exepath/exepath.h"
+#include "base/testing/temp_dir.h"
+
+namespace vytrig::dbmanager {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DbManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { base::exepath::SetExecutablePathForTesting(tmp / "bin/vytrig"); }
+  void TearDown() override {
+    for (auto& m : GetInstances()) (void)m->Kill(false);
+    base::exepath::SetExecutablePathForTesting("");
+  }
+  base::testing::TempDir tmp;
+};
+
+TEST_F(DbManagerTest, RelativeAndAbsoluteFolderShareOneStore) {
+  auto a = GetOrCreateInstance("../internal/db");
+  ASSERT_TRUE(a) << a.error().What();
+  EXPECT_EQ((*a)->StorageDir(), tmp / "internal/db");
+  auto b = GetOrCreateInstance(tmp / "internal//db/");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(a->get(), b->get());
+  EXPECT_EQ(GetInstances().size(), 1u);
+}
+
+TEST_F(DbManagerTest, MarkedFolderIsSetAsideAndReplaced) {
+  std::string dir = tmp / "internal/db";
+  tmp.Write("internal/db/corrupted", "");
+  tmp.Write("internal/db/old.bin", "x");
+  auto m = GetOrCreateInstance(dir);
+  ASSERT_TRUE(m) << m.error().What();
+  bool found = false;
+  for (auto& e : fs::directory_iterator(tmp / "internal")) {
+    std::string name = e.path().filename();
+    if (name.starts_with("db_CORRUPTED_")) {
+      found = true;
+      EXPECT_EQ(name.size(), std::string("db_CORRUPTED_2024-01-31_23.59.59.123").size()) << name;
+      EXPECT_TRUE(fs::exists(e.path() / "corrupted"));
+      EXPECT_TRUE(fs::exists(e.path() / "old.bin"));
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "corrupted"));
+}
+
+TEST_F(DbManagerTest, DamagedFilesAreMarkedThenReplacedAtNextOpen) {
+  std::string dir = tmp / "internal/db";
+  tmp.Write("internal/db/data.mdb", std::string(8192, 'Z'));
+  auto m = GetOrCreateInstance(dir);
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().What(),
+            "detected that internal database is corrupted - Please restart Vyt to start with a fresh database");
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "corrupted"));
+  EXPECT_TRUE(GetInstances().empty());
+  auto again = GetOrCreateInstance(dir);
+  ASSERT_TRUE(again) << again.error().What();
+}
+
+TEST_F(DbManagerTest, OtherOpenErrorsAreReturnedUnchanged) {
+  tmp.Write("internal/db", "a file where the folder should be");
+  auto m = GetOrCreateInstance(tmp / "internal/db");
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().What().find("crc"), std::string::npos);
+  EXPECT_FALSE(fs::exists(tmp / "internal/db/corrupted"));
+}
+
+TEST_F(DbManagerTest, KillForgetsAndOptionallyDeletes) {
+  auto m = GetOrCreateInstance(tmp / "a");
+  ASSERT_TRUE(m);
+  auto handle = (*m)->GetHandle();
+  ASSERT_TRUE((*m)->Kill(false));
+  EXPECT_TRUE(GetInstances().empty());
+  EXPECT_TRUE(fs::exists(tmp / "a"));
+  EXPECT_FALSE(handle->Update([](Txn& t) { return t.Put("b", "k", "v"); }));
+
+  auto n = GetOrCreateInstance(tmp / "a");
+  ASSERT_TRUE(n);
+  EXPECT_NE(n->get(), m->get());
+  ASSERT_TRUE((*n)->Kill(true));
+  EXPECT_FALSE(fs::exists(tmp / "a"));
+}
+
+}  // namespace
+}  // namespace vytrig::dbmanager
