@@ -1,0 +1,59 @@
+#include "vytrig/execution/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "base/digest/digest.h"
+#include "base/exepath/exepath.h"
+
+namespace vytrig::execution {
+
+std::string SingleInstanceKey(const std::string& executablePath) {
+  std::string install = base::exepath::Clean(executablePath + "/../..");
+  std::error_code ec;
+  auto resolved = std::filesystem::canonical(install, ec);
+  if (!ec) install = resolved.string();
+  return "VYT_" + base::digest::Hex(base::digest::Sha384(install));
+}
+
+FileSingleInstance::~FileSingleInstance() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FileSingleInstance::LockPath() const {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  return dir + "/" + key_ + ".lock";
+}
+
+base::Result<bool> FileSingleInstance::TryLock() {
+  if (fd_ >= 0) return true;
+  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return base::Fail("open " + LockPath() + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return false;
+    return base::Fail("lock " + LockPath() + ": " + std::strerror(err));
+  }
+  fd_ = fd;
+  return true;
+}
+
+base::Status FileSingleInstance::Unlock() {
+  if (fd_ < 0) return {};
+  int rc = ::flock(fd_, LOCK_UN);
+  int err = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) return base::Fail(std::string("unlock: ") + std::strerror(err));
+  return {};
+}
+
+}  // namespace vytrig::execution
