@@ -1,0 +1,52 @@
+// A throw-away runner installation for process tests: bin/vytrig (a copy
+// of the built program), configs/config.json, tests/ and a private TMPDIR
+// so the single-instance lock does not meet other tests.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/testing/temp_dir.h"
+
+namespace vytrig::testing {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class Installation {
+ public:
+  Installation();
+  std::string Root() const { return tmp_.Path() + "/install"; }
+  std::string Bin() const { return Root() + "/bin/vytrig"; }
+  std::string TmpDir() const { return tmp_.Path() + "/tmp"; }
+  void WriteConfig(const std::string& content) const;
+  void Write(const std::string& rel, const std::string& content) const;
+  // The folder of the only run under results/, or empty.
+  std::string OnlyRunFolder() const;
+  std::vector<std::string> RunFolders() const;
+
+  // Runs the runner with args; stdin is /dev/null.
+  RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Starts the runner without waiting; returns its pid.
+  pid_t Start(const std::vector<std::string>& args) const;
+
+ private:
+  base::testing::TempDir tmp_;
+};
+
+inline constexpr const char* kDefaultConfig = R"({
+  "log": {"location": "../logs"},
+  "configFiles": {"root": "../configs", "device": "../configs/device.json"},
+  "testPath": "../tests",
+  "reportPath": "../results",
+  "auth": {"method": "environment"}
+})";
+
+}  // namespace vytrig::testing

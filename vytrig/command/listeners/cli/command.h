@@ -1,0 +1,59 @@
+// One parsed command of the runner with the process's execution id and
+// timestamp, the answers given in advance to prompts, the shutdown queue
+// through which its action hands the process its exit code (capacity 1,
+// one value per command) and the services its action takes from the
+// registry. Owned and run by the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "base/queue/blocking_queue.h"
+#include "base/result/result.h"
+#include "vytrig/command/listeners/cli/parsed_command.h"
+#include "vytrig/config/config.h"
+#include "vytrig/logger/logger.h"
+#include "vytrig/persistentDatabase/execTestSuiteVersionDb/exec_test_suite_version_db.h"
+#include "vytrig/service/service_manager.h"
+
+namespace vytrig::cli {
+
+class Command {
+ public:
+  // Opens the installation's store ("../internal/db"); a failure is a panic.
+  static std::shared_ptr<Command> NewCliCommand(const std::string& executionId, const std::string& execTimestamp,
+                                                config::ConfigPtr conf, service::ServiceManager* services);
+
+  // The action of the resolved command.
+  base::Status Run();
+  base::BlockingQueue<int>& ShutdownNotifier() { return shutdownChan_; }
+  logger::Level PreferredStdoutLogLevel() const;
+
+  void SetCmd(std::shared_ptr<ParsedCommand> cmd) { cmd_ = std::move(cmd); }
+  const ParsedCommand* Cmd() const { return cmd_.get(); }
+  const std::string& ExecutionId() const { return executionId_; }
+  const std::string& ExecTimestamp() const { return execTimestamp_; }
+
+  // Where the actions print their results (standard output by default).
+  void SetOutput(std::ostream* out) { out_ = out; }
+
+ private:
+  Command() : shutdownChan_(1) {}
+  void Send(int code) { shutdownChan_.Push(code); }
+  base::Status Version();
+  base::Status NotAvailable(const std::string& name);
+
+  std::string executionId_;
+  std::string execTimestamp_;
+  std::string forceTestSuiteUpdate_, forceVytUpdate_, forceManagedPolicyUpdate_;
+  base::BlockingQueue<int> shutdownChan_;
+  std::shared_ptr<ParsedCommand> cmd_;
+  config::ConfigPtr hostAgentConfig_;
+  service::ServiceManager* serviceManager_ = nullptr;
+  std::shared_ptr<exectestsuiteversiondb::ExecTestSuiteVersionInterface> testSuiteVersionDb_;
+  std::ostream* out_ = nullptr;
+};
+
+}  // namespace vytrig::cli

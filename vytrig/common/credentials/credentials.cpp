@@ -1,0 +1,36 @@
+#include "vytrig/common/credentials/credentials.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vytrig::credentials {
+namespace {
+
+base::Result<std::string> CurrentUserHome() {
+  struct passwd pw;
+  struct passwd* out = nullptr;
+  std::vector<char> buf(16384);
+  int rc = getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out);
+  if (rc != 0 || !out) {
+    return base::Fail("user: unknown userid " + std::to_string(getuid()) + (rc ? std::string(": ") + std::strerror(rc) : ""));
+  }
+  return std::string(out->pw_dir);
+}
+
+}  // namespace
+
+base::Result<KezCredentialsSource> GetKezCredentials(const std::string& method, const std::string& profile) {
+  if (method == "file") {
+    auto home = CurrentUserHome();
+    if (!home) return base::Fail(home.error());
+    return KezCredentialsSource{method, *home + "/.kez/credentials", profile};
+  }
+  if (method == "environment") return KezCredentialsSource{method, "", ""};
+  return base::Fail("invalid method used to input kez credentials");
+}
+
+}  // namespace vytrig::credentials

@@ -1,0 +1,35 @@
+// The registry of the runner's long-lived singletons. It is made once with
+// the configuration, the metrics client and the execution record; each
+// component is created on first request, over the singletons that exist at
+// that moment, and returned unchanged afterwards. One lock serialises all
+// operations.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "vytrig/config/config.h"
+#include "vytrig/execution/execution.h"
+#include "vytrig/metrics/types/metrics.h"
+
+namespace vytrig::service {
+
+class ServiceManager {
+ public:
+  ServiceManager(config::ConfigPtr conf, metrics::MetricClientPtr metrics, std::shared_ptr<execution::Execution> exec)
+      : conf_(std::move(conf)), metrics_(std::move(metrics)), exec_(std::move(exec)) {}
+  virtual ~ServiceManager() = default;
+
+  config::ConfigPtr Conf() const { return conf_; }
+  // The metrics client handed to the components that send metrics.
+  metrics::MetricClientPtr Metrics() const { return metrics_; }
+  std::shared_ptr<execution::Execution> Exec() const { return exec_; }
+
+ protected:
+  std::mutex lock_;
+  config::ConfigPtr conf_;
+  metrics::MetricClientPtr metrics_;
+  std::shared_ptr<execution::Execution> exec_;
+};
+
+}  // namespace vytrig::service
