@@ -245,16 +245,46 @@ const json* Walk(const json& start, const std::vector<SubStep>& steps) {
   return node;
 }
 
-const json* Resolve(const Operand& o, const json& element, const json& root) {
+// The document a lookup runs over: a plain value, or layers that are only
+// merged when a path needs the whole.
+class RootAccess {
+ public:
+  explicit RootAccess(const json& whole) : whole_(&whole) {}
+  explicit RootAccess(const Root& layered) : layered_(&layered) {}
+
+  bool Layered() const { return layered_ != nullptr; }
+  const json* Member(std::string_view name) const { return layered_->Member(name); }
+  const json& Whole() const {
+    if (whole_) return *whole_;
+    if (!built_) built_ = layered_->Whole();
+    return *built_;
+  }
+
+ private:
+  const json* whole_ = nullptr;
+  const Root* layered_ = nullptr;
+  mutable std::optional<json> built_;
+};
+
+const json* WalkRoot(const RootAccess& root, const std::vector<SubStep>& steps) {
+  if (root.Layered() && !steps.empty() && !steps.front().isIndex) {
+    const json* first = root.Member(steps.front().name);
+    if (!first) return nullptr;
+    return Walk(*first, std::vector<SubStep>(steps.begin() + 1, steps.end()));
+  }
+  return Walk(root.Whole(), steps);
+}
+
+const json* Resolve(const Operand& o, const json& element, const RootAccess& root) {
   switch (o.kind) {
     case Operand::Kind::Current: return Walk(element, o.steps);
-    case Operand::Kind::Root: return Walk(root, o.steps);
+    case Operand::Kind::Root: return WalkRoot(root, o.steps);
     case Operand::Kind::Literal: return &o.literal;
   }
   return nullptr;
 }
 
-bool Matches(const Filter& f, const json& element, const json& root) {
+bool Matches(const Filter& f, const json& element, const RootAccess& root) {
   const json* l = Resolve(f.left, element, root);
   if (!l) return false;
   if (f.op == Op::Exists) return true;
@@ -300,6 +330,10 @@ struct Path::Impl {
   std::vector<Segment> segments;
 };
 
+namespace {
+Result<nlohmann::json> LookupWith(const Path::Impl& impl, const RootAccess& root);
+}
+
 Result<Path> Path::Parse(std::string_view text) {
   auto impl = std::make_shared<Impl>();
   impl->text = std::string(text);
@@ -340,11 +374,28 @@ Result<Path> Path::Parse(std::string_view text) {
   return p;
 }
 
-Result<nlohmann::json> Path::Lookup(const json& root) const {
-  std::vector<const json*> nodes{&root};
+Result<nlohmann::json> Path::Lookup(const json& root) const { return LookupWith(*impl_, RootAccess(root)); }
+
+Result<nlohmann::json> Path::Lookup(const Root& root) const { return LookupWith(*impl_, RootAccess(root)); }
+
+namespace {
+
+Result<nlohmann::json> LookupWith(const Path::Impl& impl, const RootAccess& root) {
+  std::vector<const json*> nodes;
+  size_t first = 0;
+  if (root.Layered() && !impl.segments.empty() && std::holds_alternative<Member>(impl.segments.front())) {
+    const std::string& name = std::get<Member>(impl.segments.front()).name;
+    const json* member = root.Member(name);
+    if (!member) return Fail(fmt::format("key error: {} not found in object", name));
+    nodes.push_back(member);
+    first = 1;
+  } else {
+    nodes.push_back(&root.Whole());
+  }
   bool fanned = false;
   std::vector<const json*> next;
-  for (const Segment& seg : impl_->segments) {
+  for (size_t si = first; si < impl.segments.size(); ++si) {
+    const Segment& seg = impl.segments[si];
     next.clear();
     if (auto* m = std::get_if<Member>(&seg)) {
       for (const json* n : nodes) {
@@ -418,6 +469,8 @@ Result<nlohmann::json> Path::Lookup(const json& root) const {
   for (const json* n : nodes) out.push_back(*n);
   return out;
 }
+
+}  // namespace
 
 Result<nlohmann::json> Lookup(const nlohmann::json& root, std::string_view path) {
   auto p = Path::Parse(path);

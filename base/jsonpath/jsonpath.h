@@ -17,6 +17,16 @@
 
 namespace base::jsonpath {
 
+// A document whose top-level members are kept apart (layers of definitions
+// over a stored document). A lookup that begins with a member reads only that
+// member, so large documents are not copied; other paths read Whole().
+class Root {
+ public:
+  virtual ~Root() = default;
+  virtual const nlohmann::json* Member(std::string_view name) const = 0;
+  virtual nlohmann::json Whole() const = 0;
+};
+
 // A parsed path, reusable for many lookups.
 class Path {
  public:
@@ -28,6 +38,7 @@ class Path {
   // lack the rest of the path; a plain path answers the value itself or an
   // error naming the missing member or index.
   Result<nlohmann::json> Lookup(const nlohmann::json& root) const;
+  Result<nlohmann::json> Lookup(const Root& root) const;
 
   struct Impl;
 

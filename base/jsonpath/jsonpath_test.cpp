@@ -132,3 +132,46 @@ TEST(Path, DeepAndLongInputsDoNotCrash) {
 
 }  // namespace
 }  // namespace base::jsonpath
+
+namespace base::jsonpath {
+namespace {
+
+// Two layers: the upper hides members of the lower.
+class TwoLayers : public Root {
+ public:
+  TwoLayers(nlohmann::json upper, nlohmann::json lower) : upper_(std::move(upper)), lower_(std::move(lower)) {}
+  const nlohmann::json* Member(std::string_view name) const override {
+    for (const auto* layer : {&upper_, &lower_})
+      if (auto it = layer->find(name); it != layer->end()) return &*it;
+    return nullptr;
+  }
+  nlohmann::json Whole() const override {
+    ++wholeCalls;
+    nlohmann::json out = lower_;
+    out.update(upper_);
+    return out;
+  }
+  mutable int wholeCalls = 0;
+
+ private:
+  nlohmann::json upper_, lower_;
+};
+
+TEST(LayeredRoot, MemberPathsReadLayersWithoutMerging) {
+  TwoLayers root(nlohmann::json::parse(R"({"a":{"x":1},"max":5})"),
+                 nlohmann::json::parse(R"({"a":{"x":2},"b":[{"v":4},{"v":9}]})"));
+  auto p = Path::Parse("$.a.x");
+  EXPECT_EQ(*p->Lookup(root), nlohmann::json(1));
+  auto filtered = Path::Parse("$.b[?(@.v < $.max)].v");
+  EXPECT_EQ(*filtered->Lookup(root), nlohmann::json::parse("[4]"));
+  EXPECT_EQ(root.wholeCalls, 0);
+  auto missing = Path::Parse("$.c")->Lookup(root);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().What(), "key error: c not found in object");
+  auto whole = Path::Parse("$")->Lookup(root);
+  EXPECT_EQ((*whole)["a"]["x"], 1);
+  EXPECT_EQ(root.wholeCalls, 1);
+}
+
+}  // namespace
+}  // namespace base::jsonpath
