@@ -1,0 +1,315 @@
+#include "base/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+extern char** environ;
+
+namespace base::process {
+
+struct Process::Reader {
+  int fd = -1;
+  Output output;
+  std::thread thread;
+};
+
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Hands data on as lines with a bound on how much of one line is held.
+class LineSplitter {
+ public:
+  LineSplitter(const std::function<void(std::string_view)>& sink, std::size_t maxLine)
+      : sink_(sink), max_(maxLine == 0 ? 1 : maxLine) {}
+  void Feed(std::string_view data) {
+    while (!data.empty()) {
+      auto nl = data.find('\n');
+      std::size_t take = nl == std::string_view::npos ? data.size() : nl;
+      std::size_t room = max_ - pending_.size();
+      if (take > room) {  // the line outgrows the bound: hand on a piece
+        pending_.append(data.substr(0, room));
+        Emit();
+        data.remove_prefix(room);
+        continue;
+      }
+      pending_.append(data.substr(0, take));
+      if (nl == std::string_view::npos) return;
+      Emit();
+      data.remove_prefix(take + 1);
+    }
+  }
+  void Finish() {
+    if (!pending_.empty()) Emit();
+  }
+
+ private:
+  void Emit() {
+    if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+    if (sink_) sink_(pending_);
+    pending_.clear();
+  }
+  const std::function<void(std::string_view)>& sink_;
+  std::size_t max_;
+  std::string pending_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
+  std::unique_ptr<Process> p(new Process());
+  p->options_ = std::move(options);
+  const SpawnOptions& o = p->options_;
+
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) CloseFd(*fd);
+  };
+  // Close-on-exec everywhere: children spawned by other threads at the same
+  // moment must not inherit these pipes.
+  if (o.Stdout.mode != Output::Mode::Discard && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+    return base::Fail("failed to make stdout pipe: " + ErrnoText(errno));
+  }
+  if (o.Stderr.mode != Output::Mode::Discard && ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    closeAll();
+    return base::Fail("failed to make stderr pipe: " + ErrnoText(err));
+  }
+  if (::pipe2(p->stopFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int err = errno;
+    closeAll();
+    return base::Fail("failed to make stop pipe: " + ErrnoText(err));
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (outPipe[1] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (errPipe[1] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  if (!o.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.WorkingDir.c_str());
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  // Own process group so that the whole tree can be killed; default signal
+  // dispositions and an empty mask whatever the runner has set for itself.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(o.Program.c_str()));
+  for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  char** env = environ;
+  if (o.Environment) {
+    for (const auto& e : *o.Environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    env = envp.data();
+  }
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, o.Program.c_str(), &actions, &attr, argv.data(), env);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  CloseFd(outPipe[1]);
+  CloseFd(errPipe[1]);
+  if (rc != 0) {
+    closeAll();
+    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(rc));
+  }
+  p->pid_ = pid;
+
+  for (auto [fd, out] : {std::pair{outPipe[0], &o.Stdout}, std::pair{errPipe[0], &o.Stderr}}) {
+    if (fd < 0) continue;
+    auto r = std::make_unique<Reader>();
+    r->fd = fd;
+    r->output = *out;
+    p->readers_.push_back(std::move(r));
+  }
+  p->readersRunning_ = static_cast<int>(p->readers_.size());
+  for (auto& r : p->readers_) {
+    Process* self = p.get();
+    Reader* reader = r.get();
+    reader->thread = std::thread([self, reader] {
+      const SpawnOptions& opts = self->options_;
+      LineSplitter lines(reader->output.sink, opts.MaxLineBytes);
+      std::string buf(opts.ChunkBytes == 0 ? 4096 : opts.ChunkBytes, '\0');
+      pollfd fds[2] = {{reader->fd, POLLIN, 0}, {self->stopFds_[0], POLLIN, 0}};
+      for (;;) {
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+          ssize_t got = ::read(reader->fd, buf.data(), buf.size());
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) break;
+          std::string_view data(buf.data(), static_cast<std::size_t>(got));
+          if (reader->output.mode == Output::Mode::Lines) {
+            lines.Feed(data);
+          } else if (reader->output.sink) {
+            reader->output.sink(data);
+          }
+          continue;
+        }
+        if (fds[1].revents) break;  // stopped: the grace after the exit is over
+      }
+      if (reader->output.mode == Output::Mode::Lines) lines.Finish();
+      std::lock_guard lock(self->mu_);
+      --self->readersRunning_;
+      self->cv_.notify_all();
+    });
+  }
+  p->watcher_ = std::thread([self = p.get()] { self->WatchExit(); });
+  return p;
+}
+
+void Process::WatchExit() {
+  siginfo_t info{};
+  for (;;) {
+    // WNOWAIT leaves the child a zombie: its pid, and so its group id, stay
+    // reserved until the destructor reaps it, which makes KillGroup safe.
+    int rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    if (rc == 0 || errno != EINTR) break;
+  }
+  ExitStatus st;
+  if (info.si_code == CLD_EXITED) {
+    st.exited = true;
+    st.code = info.si_status;
+  } else {
+    st.signal = info.si_status;
+  }
+  std::unique_lock lock(mu_);
+  status_ = st;
+  cv_.notify_all();
+  if (!cv_.wait_for(lock, options_.ReaderGrace, [&] { return readersRunning_ == 0; })) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopFds_[1], &b, 1);
+    cv_.wait(lock, [&] { return readersRunning_ == 0; });
+  }
+  readersFinished_ = true;
+  cv_.notify_all();
+}
+
+base::Status Process::KillGroup(int signal) {
+  if (::killpg(pid_, signal) != 0 && errno != ESRCH) {
+    return base::Fail("kill process group " + std::to_string(pid_) + ": " + ErrnoText(errno));
+  }
+  return {};
+}
+
+ExitStatus Process::Wait() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return readersFinished_; });
+  return *status_;
+}
+
+std::optional<ExitStatus> Process::WaitFor(std::chrono::nanoseconds timeout) {
+  std::unique_lock lock(mu_);
+  if (!cv_.wait_for(lock, timeout, [&] { return status_.has_value(); })) return std::nullopt;
+  cv_.wait(lock, [&] { return readersFinished_; });
+  return *status_;
+}
+
+Process::~Process() {
+  bool running;
+  {
+    std::lock_guard lock(mu_);
+    running = !status_.has_value();
+  }
+  if (running) (void)KillGroup(SIGKILL);
+  if (watcher_.joinable()) watcher_.join();
+  for (auto& r : readers_) {
+    if (r->thread.joinable()) r->thread.join();
+    CloseFd(r->fd);
+  }
+  if (pid_ > 0) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  CloseFd(stopFds_[0]);
+  CloseFd(stopFds_[1]);
+}
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> FindExecutable(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    if (IsExecutableFile(name)) return name;
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  for (;;) {
+    auto colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+  return out;
+}
+
+std::vector<std::string> MergeEnvironment(const std::vector<std::string>& entries) {
+  std::vector<std::string> out;
+  std::unordered_map<std::string, std::size_t> index;
+  for (const auto& e : entries) {
+    std::string name = e.substr(0, e.find('='));
+    auto [it, fresh] = index.emplace(name, out.size());
+    if (fresh) {
+      out.push_back(e);
+    } else {
+      out[it->second] = e;
+    }
+  }
+  return out;
+}
+
+}  // namespace base::process

@@ -1,0 +1,52 @@
+// Reads the members of one JSON object into a record's fields the way the
+// callback API decodes requests: unknown keys are ignored, a missing key or
+// null leaves the field as it is, a value of the wrong kind (or an integer
+// with a fraction) is an error. The first error is kept and later reads do
+// nothing. Not thread-safe; one reader per decode.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result/result.h"
+
+namespace vytrig::common::httprest {
+
+class FieldReader {
+ public:
+  // `object` must outlive the reader; a null document reads as no keys.
+  explicit FieldReader(const nlohmann::json& object) : object_(object) {}
+
+  void String(const char* key, std::string& out);
+  void Int64(const char* key, std::int64_t& out);
+  void Bool(const char* key, bool& out);
+  void StringList(const char* key, std::vector<std::string>& out);
+  void StringMap(const char* key, std::map<std::string, std::string>& out);
+  // Any JSON value; an explicit null is kept as null.
+  void Value(const char* key, std::optional<nlohmann::json>& out);
+  // A nested record: `read` is called with a reader over the member object;
+  // `present` (when given) is set when the member is an object.
+  void Object(const char* key, const std::function<void(FieldReader&)>& read, bool* present = nullptr);
+  void IntOrAbsent(const char* key, std::optional<std::int64_t>& out);
+
+  base::Status Result() const;
+
+ private:
+  const nlohmann::json* Find(const char* key);
+  void Mismatch(const char* key, const char* want, const nlohmann::json& got);
+  bool ReadInt(const char* key, const nlohmann::json& v, std::int64_t& out);
+
+  const nlohmann::json& object_;
+  std::optional<base::Error> error_;
+};
+
+// Parses a request body for decoding into a record: empty text reads as
+// "{}"; anything but an object or null is an error.
+base::Result<nlohmann::json> ParseObject(const std::string& body);
+
+}  // namespace vytrig::common::httprest

@@ -1,0 +1,90 @@
+#include "vytrig/vytserver/handlers/getContextValueHandler/v1/handler.h"
+
+#include <openssl/evp.h>
+
+#include "base/jsonio/json_writer.h"
+
+namespace vytrig::vytserver::handlers::getContextValueHandler::v1 {
+
+namespace httprest = vytrig::common::httprest;
+
+void GetContextValueRequest::Decode(httprest::FieldReader& in) {
+  RequestBase::Decode(in);
+  in.String("jsonPath", JsonPath);
+  std::optional<nlohmann::json> extra;
+  in.Value("extraDefs", extra);
+  if (!extra || extra->is_null()) return;
+  if (!extra->is_object()) {
+    // Let the reader word the mismatch, as for every other key.
+    in.Object("extraDefs", [](httprest::FieldReader&) {});
+    return;
+  }
+  for (const auto& [k, v] : extra->items()) ExtraDefs[k] = v;
+}
+
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+base::Status GetContextValueResponseWrapper::Encode(nlohmann::ordered_json& out) const {
+  HttpResponseBase::Encode(out);
+  if (!Data) return {};
+  nlohmann::ordered_json data = nlohmann::ordered_json::object();
+  data["value"] = Data->Value ? nlohmann::ordered_json(Base64(*Data->Value)) : nlohmann::ordered_json(nullptr);
+  data["encounteredJsonPaths"] = Data->EncounteredJsonPaths;
+  data["unresolvedJsonPaths"] = Data->UnresolvedJsonPaths;
+  out["data"] = std::move(data);
+  return {};
+}
+
+Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
+    : HandlerBase(common::v1::types::MakeServerHandlerBase(
+                      *serverConfig, [] { return std::make_unique<Session>(); },
+                      [] { return std::make_unique<GetContextValueRequest>(); }),
+                  serverConfig) {}
+
+base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
+  auto& s = httprest::SessionAs<Session>(state);
+  auto& r = httprest::RequestAs<GetContextValueRequest>(request);
+  runtypes::RunContext* context = nullptr;
+  if (ServerConfig()->IsDebugMode()) {
+    context = ServerConfig()->DebugContext().get();
+    if (!context) throw std::logic_error("debug mode without a debug context");
+  } else {
+    auto run = LookUpRun(r.UniqueId);
+    if (!run) return std::unexpected(run.error());
+    s.testRun = *run;
+    context = &s.testRun->Context();
+  }
+  auto outcome = context->GetValue(r.JsonPath, r.ExtraDefs);
+  s.getContextResult = std::move(outcome.Result);
+  s.getContextErr = std::move(outcome.Error);
+  return {};
+}
+
+httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase&) {
+  auto& s = httprest::SessionAs<Session>(state);
+  auto res = std::make_unique<GetContextValueResponseWrapper>();
+  GetContextValueResponse data;
+  if (s.getContextResult.Value) {
+    // The context's own form: compact, keys sorted, <>& escaped.
+    base::jsonio::WriteOptions style;
+    style.SortKeys = true;
+    data.Value = base::jsonio::Write(*s.getContextResult.Value, style);
+  }
+  data.EncounteredJsonPaths = s.getContextResult.EncounteredJsonPaths;
+  data.UnresolvedJsonPaths = s.getContextResult.UnresolvedJsonPaths;
+  if (s.getContextErr) res->ErrorMessage = s.getContextErr->What();
+  res->Data = std::move(data);
+  return {std::move(res), std::nullopt};
+}
+
+std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
+  return std::make_shared<Handler>(std::move(serverConfig));
+}
+
+}  // namespace vytrig::vytserver::handlers::getContextValueHandler::v1

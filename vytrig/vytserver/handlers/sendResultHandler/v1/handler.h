@@ -1,0 +1,55 @@
+// sendResult: takes the verdict a test-case process reports for one test
+// case, fills in what it left out, refuses malformed and repeated verdicts
+// and hands it to the runner's reporters. In debug mode the verdict is only
+// logged. Read-only after construction; serves many requests at once.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vytrig/vytserver/handlers/common/v1/types/types.h"
+#include "vytrig/vytserver/runtypes/test_result.h"
+
+namespace vytrig::vytserver::handlers::sendResultHandler::v1 {
+
+struct SendResultRequest : common::v1::types::RequestBase {
+  runtypes::TestResult TestResult;  // "testResult"
+  void Decode(vytrig::common::httprest::FieldReader& in) override;
+};
+
+// "data" is the empty object on success.
+struct SendResultResponseWrapper : common::v1::types::ResponseBase {
+  base::Status Encode(nlohmann::ordered_json& out) const override;
+};
+
+struct Session : vytrig::common::httprest::HttpSessionBase {
+  testRunTracker::TestRunPtr testRun;
+  bool ignoreTestResult = false;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+class Handler : public common::v1::types::HandlerBase {
+ public:
+  Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
+          Clock now);
+  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
+                        vytrig::common::httprest::HttpRequestBase& request) override;
+  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
+                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+
+ private:
+  base::Status shouldIgnoreTestResult(Session& s, const runtypes::TestResult& result) const;
+
+  std::shared_ptr<runtypes::ResultCollector> results_;
+  Clock now_;
+};
+
+// `results` stands for the test-level and the suite reporters; `now` is
+// the clock a zero duration is measured with (the system clock when empty).
+std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
+                                    std::shared_ptr<runtypes::ResultCollector> results, Clock now = {});
+
+}  // namespace vytrig::vytserver::handlers::sendResultHandler::v1

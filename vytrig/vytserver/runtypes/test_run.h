@@ -1,0 +1,31 @@
+// What the callback operations read of one run of one test case. The run
+// record belongs to whoever runs the test case; the callback server holds
+// it only while it is stored in the tracker. Fields read here are set
+// before the run is stored and only read afterwards, from any thread.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "vytrig/vytserver/runtypes/run_context.h"
+
+namespace vytrig::vytserver::runtypes {
+
+struct TestCaseInfo {
+  std::string Id;
+  std::string SuiteId;
+  std::string GroupId;
+  std::string UniqueId;  // "<group id>_<test case id>"
+  std::string DirPath;   // folder of the definition; the process's working folder
+};
+
+class TestRun {
+ public:
+  virtual ~TestRun() = default;
+  virtual const TestCaseInfo& TestCase() const = 0;
+  virtual std::string TestArtifactsPath() const = 0;
+  virtual std::chrono::system_clock::time_point StartTime() const = 0;
+  virtual RunContext& Context() = 0;
+};
+
+}  // namespace vytrig::vytserver::runtypes
