@@ -100,6 +100,7 @@ class TullReportTest : public ::testing::Test {
     types::Testrun run;
     run.TestCase = {"t1", in.Suite.Id, "G", false};
     run.TestArtifactsPath = root_ + "/none";
+    run.StartTime = types::Clock::now();
     EXPECT_TRUE(r->AddJUnitTestResult(types::JUnitTestCaseResult{.TestId = {}, .ClassName = "c", .Name = "t1",
                                                                   .FailureMessage = {}, .Skipped = {}, .Error = {},
                                                                   .SystemOut = {}, .SystemErr = {}, .Time = 0},
