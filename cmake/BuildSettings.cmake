@@ -5,5 +5,13 @@ set(VYT_UPDATE_SERVICE_PROD_URI "https://updates.vytrig.invalid/prod" CACHE STRI
     "Base address of the update service's production stage")
 set(VYT_UPDATE_SERVICE_BETA_URI "https://updates.vytrig.invalid/beta" CACHE STRING
     "Base address of the update service's beta stage")
+# Integrity key of the qualification report (64 hex digits, AES-256) and the
+# identifier written beside it. The defaults are a public test key for tests
+# and development builds; a release build passes its own on the command
+# line, e.g. -DVYT_REPORT_INTEGRITY_KEY=$(cat key.hex) -DVYT_REPORT_INTEGRITY_KEY_ID=<uuid>.
+set(VYT_REPORT_INTEGRITY_KEY "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f" CACHE STRING
+    "Report-integrity key, 64 hex digits (test key by default)")
+set(VYT_REPORT_INTEGRITY_KEY_ID "00000000-0000-4000-8000-000000000000" CACHE STRING
+    "Identifier of the report-integrity key, a UUID (test id by default)")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
