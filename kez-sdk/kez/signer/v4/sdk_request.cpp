@@ -7,7 +7,7 @@ SdkSignOutcome SignSDKRequestWithCurrentTime(const SdkSignInput& in, const std::
   SdkSignOutcome out;
   if (in.anonymous_credentials) return out;
   out.signed_request = true;
-  if (!in.credentials) {
+  if (!in.Credentials) {
     out.error = base::Error("request signing: the request's configuration has no credentials");
     return out;
   }
@@ -19,14 +19,14 @@ SdkSignOutcome SignSDKRequestWithCurrentTime(const SdkSignInput& in, const std::
   const std::string service = in.signing_name.empty() ? in.service_name : in.signing_name;
 
   Signer s;
-  s.credentials = in.credentials;
-  s.log_signing = in.log_signing;
-  s.logger = in.logger;
-  s.disable_header_hoisting = in.not_hoist;
-  s.current_time_fn = clock;
+  s.Credentials = in.Credentials;
+  s.LogSigning = in.log_signing;
+  s.Logger = in.logger;
+  s.DisableHeaderHoisting = in.not_hoist;
+  s.CurrentTimeFn = clock;
   // Object keys are sent exactly as escaped by the REST binding.
-  s.disable_uri_path_escaping = service == "bynk";
-  s.disable_request_body_overwrite = true;
+  s.DisableURIPathEscaping = service == "bynk";
+  s.DisableRequestBodyOverwrite = true;
   for (const auto& opt : options) opt(s);
 
   const TimePoint now = clock ? clock() : std::chrono::system_clock::now();
@@ -36,7 +36,7 @@ SdkSignOutcome SignSDKRequestWithCurrentTime(const SdkSignInput& in, const std::
     out.error = signed_out.error();
     return out;
   }
-  out.signed_header_vals = std::move(signed_out->signed_header_vals);
+  out.SignedHeaderVals = std::move(signed_out->SignedHeaderVals);
   out.last_signed_at = now;
   return out;
 }

@@ -22,12 +22,12 @@ struct SdkSignInput {
   // Config.Credentials is the anonymous-credentials sentinel: sent unsigned.
   bool anonymous_credentials = false;
   // Config.Credentials as a source; absent when the configuration has none.
-  CredentialsSource credentials;
+  CredentialsSource Credentials;
   std::string signing_region;  // ClientInfo.SigningRegion
   std::string region;          // Config.Region, "" when unset
   std::string signing_name;    // ClientInfo.SigningName
   std::string service_name;    // ClientInfo.ServiceName
-  bool log_signing = false;    // Config.LogLevel matches LogDebugWithSigning
+  bool log_signing = false;   // Config.LogLevel matches LogDebugWithSigning
   std::function<void(const std::string&)> logger;  // Config.Logger's Log
   bool not_hoist = false;                          // Request.NotHoist
   std::chrono::nanoseconds expire_time{0};         // Request.ExpireTime; > 0 presigns
@@ -38,7 +38,7 @@ struct SdkSignInput {
 struct SdkSignOutcome {
   bool signed_request = false;          // false for anonymous credentials
   std::optional<base::Error> error;     // goes to Request.Error
-  Header signed_header_vals;            // Request.SignedHeaderVals (cleared on error)
+  Header SignedHeaderVals;            // Request.SignedHeaderVals (cleared on error)
   std::optional<TimePoint> last_signed_at;  // Request.LastSignedAt on success
 };
 

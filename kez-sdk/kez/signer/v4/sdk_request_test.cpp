@@ -13,7 +13,7 @@ struct Fixture {
   SdkSignInput in;
   Fixture() {
     http.url = {"https", "", "svc.example", "/a%20b", ""};
-    in.credentials = StaticCredentials({"AKID", "SECRET", "", "test"});
+    in.Credentials = StaticCredentials({"AKID", "SECRET", "", "test"});
     in.region = "r1";
     in.service_name = "svc";
     in.http = &http;
@@ -26,7 +26,7 @@ TEST(SignSDKRequest, AnonymousCredentialsLeaveRequestUnsigned) {
   auto out = SignSDKRequestWithCurrentTime(f.in, [] { return kT0; });
   EXPECT_FALSE(out.signed_request);
   EXPECT_FALSE(out.error);
-  EXPECT_TRUE(out.signed_header_vals.empty());
+  EXPECT_TRUE(out.SignedHeaderVals.empty());
   EXPECT_TRUE(f.http.header.empty());
 }
 
@@ -66,22 +66,22 @@ TEST(SignSDKRequest, PresignsWhenExpireTimeIsPositiveAndHoistsUnlessNotHoist) {
     ASSERT_FALSE(out.error);
     EXPECT_NE(f.http.url.raw_query.find("X-Vup-Expires=90&"), std::string::npos);
     EXPECT_EQ(f.http.url.raw_query.find("X-Vup-Foo=bar") != std::string::npos, !not_hoist);
-    EXPECT_EQ(out.signed_header_vals.contains("x-vup-foo"), not_hoist);
+    EXPECT_EQ(out.SignedHeaderVals.contains("x-vup-foo"), not_hoist);
     EXPECT_TRUE(GetHeader(f.http.header, "Authorization").empty());
   }
 }
 
 TEST(SignSDKRequest, ErrorsClearSignedHeaders) {
   Fixture f;
-  f.in.credentials = []() -> base::Result<Credentials> { return base::Fail("EmptyStaticCreds: static credentials are empty"); };
+  f.in.Credentials = []() -> base::Result<CredentialsValue> { return base::Fail("EmptyStaticCreds: static credentials are empty"); };
   auto out = SignSDKRequestWithCurrentTime(f.in, [] { return kT0; });
   ASSERT_TRUE(out.error);
   EXPECT_EQ(out.error->What(), "EmptyStaticCreds: static credentials are empty");
-  EXPECT_TRUE(out.signed_header_vals.empty());
+  EXPECT_TRUE(out.SignedHeaderVals.empty());
   EXPECT_FALSE(out.last_signed_at);
 
   Fixture none;
-  none.in.credentials = nullptr;
+  none.in.Credentials = nullptr;
   EXPECT_TRUE(SignSDKRequest(none.in).error);
 }
 

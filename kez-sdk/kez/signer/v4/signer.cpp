@@ -36,8 +36,8 @@ struct SigningContext {
   bool is_presign = false;
   bool unsigned_payload = false;
   bool disable_path_escaping = false;
-  Credentials cred;
-  Header signed_header_vals;
+  CredentialsValue cred;
+  Header SignedHeaderVals;
   std::string body_digest, signed_headers, canonical_headers, canonical_string, credential_string, string_to_sign,
       signature;
 };
@@ -101,14 +101,14 @@ void HandlePresignRemoval(SigningContext& ctx) {
 void AssignVupQueryValues(SigningContext& ctx) {
   if (ctx.is_presign) {
     ctx.query["X-Vup-Algorithm"] = {kAlgorithm};
-    if (!ctx.cred.session_token.empty()) {
-      ctx.query[kTokenHeader] = {ctx.cred.session_token};
+    if (!ctx.cred.SessionToken.empty()) {
+      ctx.query[kTokenHeader] = {ctx.cred.SessionToken};
     } else {
       ctx.query.erase(kTokenHeader);
     }
     return;
   }
-  if (!ctx.cred.session_token.empty()) SetHeader(ctx.request->header, kTokenHeader, ctx.cred.session_token);
+  if (!ctx.cred.SessionToken.empty()) SetHeader(ctx.request->header, kTokenHeader, ctx.cred.SessionToken);
 }
 
 // The hash of the body from its current position to its end; the body is
@@ -169,13 +169,13 @@ void BuildCanonicalHeaders(SigningContext& ctx, const Rule& rule, const Header& 
   for (const auto& [name, values] : header) {
     if (!rule.IsValid(name)) continue;
     std::string lower = ToLower(name);
-    auto it = ctx.signed_header_vals.find(lower);
-    if (it != ctx.signed_header_vals.end()) {
+    auto it = ctx.SignedHeaderVals.find(lower);
+    if (it != ctx.SignedHeaderVals.end()) {
       it->second.insert(it->second.end(), values.begin(), values.end());
       continue;
     }
     names.push_back(lower);
-    ctx.signed_header_vals[lower] = values;
+    ctx.SignedHeaderVals[lower] = values;
   }
   std::sort(names.begin(), names.end());
   ctx.signed_headers.clear();
@@ -192,7 +192,7 @@ void BuildCanonicalHeaders(SigningContext& ctx, const Rule& rule, const Header& 
       line = "host:" + (ctx.request->host.empty() ? ctx.request->url.host : ctx.request->host);
     } else {
       line = names[i] + ":";
-      const auto& values = ctx.signed_header_vals[names[i]];
+      const auto& values = ctx.SignedHeaderVals[names[i]];
       for (size_t v = 0; v < values.size(); ++v) {
         if (v > 0) line.push_back(',');
         line += TrimSpace(values[v]);
@@ -240,32 +240,36 @@ base::Status Build(SigningContext& ctx, bool disable_hoisting, DerivedKeyCache& 
   }
 
   ctx.credential_string = long_time.substr(0, 8) + "/" + ctx.region + "/" + ctx.service + "/" + kScopeTerminator;
-  if (ctx.is_presign) ctx.query["X-Vup-Credential"] = {ctx.cred.access_key_id + "/" + ctx.credential_string};
+  if (ctx.is_presign) ctx.query["X-Vup-Credential"] = {ctx.cred.AccessKeyID + "/" + ctx.credential_string};
 
   if (auto st = BuildBodyDigest(ctx); !st) return st;
 
-  Header unsigned_set;  // the headers considered for signing
-  for (const auto& [name, values] : ctx.request->header) {
-    if (ctx.is_presign && !disable_hoisting && AllowedQueryHoisting().IsValid(name)) {
-      ctx.query[name] = values;
-    } else {
-      unsigned_set.emplace(name, values);
+  if (ctx.is_presign && !disable_hoisting) {
+    Header kept;  // the headers still considered for signing; the request's own map is left as it is
+    for (const auto& [name, values] : ctx.request->header) {
+      if (AllowedQueryHoisting().IsValid(name)) {
+        ctx.query[name] = values;
+      } else {
+        kept.emplace(name, values);
+      }
     }
+    BuildCanonicalHeaders(ctx, IgnoredHeaders(), kept);
+  } else {
+    BuildCanonicalHeaders(ctx, IgnoredHeaders(), ctx.request->header);
   }
-  BuildCanonicalHeaders(ctx, IgnoredHeaders(), unsigned_set);
   if (auto st = BuildCanonicalString(ctx); !st) return st;
 
   ctx.string_to_sign = std::string(kAlgorithm) + "\n" + long_time + "\n" + ctx.credential_string + "\n" +
                        HexLower(Sha256(ctx.canonical_string));
   auto day = std::chrono::floor<std::chrono::days>(ctx.time);
-  Digest key = cache.Get(ctx.cred.access_key_id, ctx.cred.secret_access_key, ctx.region, ctx.service, day);
+  Digest key = cache.Get(ctx.cred.AccessKeyID, ctx.cred.SecretAccessKey, ctx.region, ctx.service, day);
   ctx.signature = HexLower(HmacSha256(key, ctx.string_to_sign));
 
   if (ctx.is_presign) {
     ctx.request->url.raw_query += std::string("&") + kSignatureParam + "=" + ctx.signature;
   } else {
     SetHeader(ctx.request->header, kAuthorizationHeader,
-              std::string(kAlgorithm) + " Credential=" + ctx.cred.access_key_id + "/" + ctx.credential_string +
+              std::string(kAlgorithm) + " Credential=" + ctx.cred.AccessKeyID + "/" + ctx.credential_string +
                   ", SignedHeaders=" + ctx.signed_headers + ", Signature=" + ctx.signature);
   }
   return {};
@@ -294,10 +298,10 @@ std::string MaskToken(std::string text, const std::string& token) {
 
 void LogSigningInfo(const SigningContext& ctx, const std::function<void(const std::string&)>& logger) {
   std::string text = "DEBUG: Request Signature:\n" + Banner("---[ CANONICAL STRING  ]") + "\n" +
-                     MaskToken(ctx.canonical_string, ctx.cred.session_token) + "\n" +
+                     MaskToken(ctx.canonical_string, ctx.cred.SessionToken) + "\n" +
                      Banner("---[ STRING TO SIGN ]") + "\n" + ctx.string_to_sign;
   if (ctx.is_presign) {
-    text += "\n" + Banner("---[ SIGNED URL ]") + "\n" + MaskToken(ctx.request->url.String(), ctx.cred.session_token);
+    text += "\n" + Banner("---[ SIGNED URL ]") + "\n" + MaskToken(ctx.request->url.String(), ctx.cred.SessionToken);
   }
   text += "\n" + std::string(53, '-');
   logger(text);
@@ -305,19 +309,19 @@ void LogSigningInfo(const SigningContext& ctx, const std::function<void(const st
 
 }  // namespace
 
-CredentialsSource StaticCredentials(Credentials value) {
-  return [value = std::move(value)]() -> base::Result<Credentials> { return value; };
+CredentialsSource StaticCredentials(CredentialsValue value) {
+  return [value = std::move(value)]() -> base::Result<CredentialsValue> { return value; };
 }
 
 Signer NewSigner(CredentialsSource credentials, const std::vector<Option>& options) {
   Signer s;
-  s.credentials = std::move(credentials);
+  s.Credentials = std::move(credentials);
   for (const auto& opt : options) opt(s);
   return s;
 }
 
 Option WithUnsignedPayload() {
-  return [](Signer& s) { s.unsigned_payload = true; };
+  return [](Signer& s) { s.UnsignedPayload = true; };
 }
 
 void SanitizeHostForHeader(HttpRequest& req) {
@@ -350,13 +354,13 @@ base::Result<Header> Signer::Sign(HttpRequest& req, std::shared_ptr<Body> body, 
                                   const std::string& region, TimePoint signing_time) const {
   auto out = SignWithBody(req, std::move(body), service, region, nanoseconds{0}, false, signing_time);
   if (!out) return base::Fail(out.error());
-  return std::move(out->signed_header_vals);
+  return std::move(out->SignedHeaderVals);
 }
 
 base::Result<SigningOutcome> Signer::SignWithBody(HttpRequest& req, std::shared_ptr<Body> body,
                                                   const std::string& service, const std::string& region,
                                                   nanoseconds expiry, bool presign, TimePoint signing_time) const {
-  auto clock = current_time_fn ? current_time_fn : [] { return std::chrono::system_clock::now(); };
+  auto clock = CurrentTimeFn ? CurrentTimeFn : [] { return std::chrono::system_clock::now(); };
   SigningContext ctx;
   ctx.service = service;
   ctx.region = region;
@@ -365,8 +369,8 @@ base::Result<SigningOutcome> Signer::SignWithBody(HttpRequest& req, std::shared_
   ctx.time = signing_time;
   ctx.expiry = expiry;
   ctx.is_presign = presign;
-  ctx.unsigned_payload = unsigned_payload;
-  ctx.disable_path_escaping = disable_uri_path_escaping;
+  ctx.unsigned_payload = UnsignedPayload;
+  ctx.disable_path_escaping = DisableURIPathEscaping;
   auto query = ParseQuery(req.url.raw_query);
   if (!query) return base::Fail(query.error());
   ctx.query = std::move(*query);
@@ -377,20 +381,20 @@ base::Result<SigningOutcome> Signer::SignWithBody(HttpRequest& req, std::shared_
     HandlePresignRemoval(ctx);
   }
 
-  if (!credentials) return base::Fail("request signing: no credentials source");
-  auto cred = credentials();
+  if (!Credentials) return base::Fail("request signing: no credentials source");
+  auto cred = Credentials();
   if (!cred) return base::Fail(cred.error());
   ctx.cred = std::move(*cred);
 
   SanitizeHostForHeader(req);
   AssignVupQueryValues(ctx);
-  DerivedKeyCache& cache = key_cache ? *key_cache : DerivedKeyCache::Shared();
-  if (auto st = Build(ctx, disable_header_hoisting, cache); !st) return base::Fail(st.error());
+  DerivedKeyCache& cache = KeyCache ? *KeyCache : DerivedKeyCache::Shared();
+  if (auto st = Build(ctx, DisableHeaderHoisting, cache); !st) return base::Fail(st.error());
 
-  if (!disable_request_body_overwrite && !presign) req.body = ctx.body;
-  if (log_signing && logger) LogSigningInfo(ctx, logger);
+  if (!DisableRequestBodyOverwrite && !presign) req.body = ctx.body;
+  if (LogSigning && Logger) LogSigningInfo(ctx, Logger);
 
-  return SigningOutcome{std::move(ctx.signed_header_vals), std::move(ctx.canonical_string),
+  return SigningOutcome{std::move(ctx.SignedHeaderVals), std::move(ctx.canonical_string),
                         std::move(ctx.string_to_sign),     std::move(ctx.signature),
                         std::move(ctx.signed_headers),     ctx.time};
 }

@@ -22,22 +22,22 @@ inline constexpr char kUnsignedPayload[] = "UNSIGNED-PAYLOAD";
 inline constexpr char kEmptyBodySha256[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 // The credential values a signature is made with.
-struct Credentials {
-  std::string access_key_id;
-  std::string secret_access_key;
-  std::string session_token;
-  std::string provider_name;
+struct CredentialsValue {
+  std::string AccessKeyID;
+  std::string SecretAccessKey;
+  std::string SessionToken;
+  std::string ProviderName;
 };
 
 // Where the signer gets its credentials, asked once per signature (after any
 // old presign parameters have been removed). Its errors are returned unchanged.
-using CredentialsSource = std::function<base::Result<Credentials>()>;
-CredentialsSource StaticCredentials(Credentials value);
+using CredentialsSource = std::function<base::Result<CredentialsValue>()>;
+CredentialsSource StaticCredentials(CredentialsValue value);
 
-// What one signature produced. `signed_header_vals` is the signer's result;
+// What one signature produced. `SignedHeaderVals` is the signer's result;
 // the texts are kept for diagnostics and tests.
 struct SigningOutcome {
-  Header signed_header_vals;  // lower-case names -> signed values
+  Header SignedHeaderVals;  // lower-case names -> signed values
   std::string canonical_request;
   std::string string_to_sign;
   std::string signature;
@@ -50,22 +50,22 @@ using Option = std::function<void(Signer&)>;
 
 class Signer {
  public:
-  CredentialsSource credentials;
-  // When set, the signing details go to `logger` as one text.
-  bool log_signing = false;
-  std::function<void(const std::string&)> logger;
+  CredentialsSource Credentials;
+  // When set, the signing details go to `Logger` as one text.
+  bool LogSigning = false;
+  std::function<void(const std::string&)> Logger;
   // Presigning: keep every header a header instead of hoisting "X-Vup-" ones.
-  bool disable_header_hoisting = false;
+  bool DisableHeaderHoisting = false;
   // Sign the URL's escaped path as it is instead of escaping it once more.
-  bool disable_uri_path_escaping = false;
+  bool DisableURIPathEscaping = false;
   // Leave the request's body alone instead of attaching the signed body.
-  bool disable_request_body_overwrite = false;
+  bool DisableRequestBodyOverwrite = false;
   // Sign "UNSIGNED-PAYLOAD" instead of hashing the body.
-  bool unsigned_payload = false;
+  bool UnsignedPayload = false;
   // Absent means the system clock; read again when re-signing.
-  std::function<TimePoint()> current_time_fn;
+  std::function<TimePoint()> CurrentTimeFn;
   // Derived keys; absent means the process-wide cache.
-  std::shared_ptr<DerivedKeyCache> key_cache;
+  std::shared_ptr<DerivedKeyCache> KeyCache;
 
   // Signs in place with the header form; answers the signed header values.
   base::Result<Header> Sign(HttpRequest& req, std::shared_ptr<Body> body, const std::string& service,

@@ -20,7 +20,7 @@ HttpRequest Get(std::string raw_query = "") {
 
 Signer TestSigner(std::string token = "") {
   Signer s = NewSigner(StaticCredentials({"AKID", "SECRET", std::move(token), "test"}));
-  s.key_cache = std::make_shared<DerivedKeyCache>();
+  s.KeyCache = std::make_shared<DerivedKeyCache>();
   return s;
 }
 
@@ -63,10 +63,10 @@ TEST(Signer, Failures) {
        "seek failed"},
       {"credentials error returned unchanged",
        [](HttpRequest&, Signer& s, std::shared_ptr<Body>&) {
-         s.credentials = []() -> base::Result<Credentials> { return base::Fail("RequestCanceled: request context canceled"); };
+         s.Credentials = []() -> base::Result<CredentialsValue> { return base::Fail("RequestCanceled: request context canceled"); };
        },
        "RequestCanceled: request context canceled"},
-      {"no credentials source", [](HttpRequest&, Signer& s, std::shared_ptr<Body>&) { s.credentials = nullptr; },
+      {"no credentials source", [](HttpRequest&, Signer& s, std::shared_ptr<Body>&) { s.Credentials = nullptr; },
        "request signing: no credentials source"},
       {"opaque URL with too few slashes", [](HttpRequest& r, Signer&, std::shared_ptr<Body>&) { r.url.opaque = "//host"; },
        "cannot sign a URL whose opaque part \"//host\" has fewer than three \"/\""},
@@ -88,7 +88,7 @@ TEST(Signer, CredentialFailureWritesNothingButPresignRemoval) {
   HttpRequest req = Get("X-Vup-Signature=abc&X-Vup-Date=old&keep=a+b");
   req.header["X-Other"] = {"1"};
   Signer s = TestSigner();
-  s.credentials = []() -> base::Result<Credentials> { return base::Fail("no creds"); };
+  s.Credentials = []() -> base::Result<CredentialsValue> { return base::Fail("no creds"); };
   auto out = s.SignWithBody(req, nullptr, "svc", "r1", 60s, true, kT0);
   ASSERT_FALSE(out);
   EXPECT_EQ(req.url.raw_query, "keep=a+b");
@@ -115,7 +115,7 @@ TEST(Signer, AuthorizationHeaderForm) {
 TEST(Signer, ReSigningTakesTheClockNotTheGivenTime) {
   HttpRequest req = Get();
   Signer s = TestSigner();
-  s.current_time_fn = [] { return kT0 + 24h; };
+  s.CurrentTimeFn = [] { return kT0 + 24h; };
   ASSERT_TRUE(s.Sign(req, nullptr, "svc", "r1", kT0));
   EXPECT_EQ(GetHeader(req.header, "X-Vup-Date"), "20240131T235959Z") << "first signing uses the given time";
   const std::string first = GetHeader(req.header, "Authorization");
@@ -131,8 +131,8 @@ TEST(Signer, SigningLogMasksTheSessionToken) {
     HttpRequest req = Get("x=1");
     Signer s = TestSigner("SECRETTOKEN");
     std::vector<std::string> lines;
-    s.log_signing = true;
-    s.logger = [&](const std::string& t) { lines.push_back(t); };
+    s.LogSigning = true;
+    s.Logger = [&](const std::string& t) { lines.push_back(t); };
     auto out = s.SignWithBody(req, nullptr, "svc", "r1", 60s, presign, kT0);
     ASSERT_TRUE(out);
     ASSERT_EQ(lines.size(), 1u);
@@ -154,7 +154,7 @@ TEST(Signer, AbsentBodyLeavesRequestWithoutBody) {
   ASSERT_TRUE(TestSigner().Sign(req, nullptr, "svc", "r1", kT0));
   EXPECT_EQ(req.body, nullptr);
   Signer keep = TestSigner();
-  keep.disable_request_body_overwrite = true;
+  keep.DisableRequestBodyOverwrite = true;
   auto body = std::make_shared<MemoryBody>("new");
   ASSERT_TRUE(keep.Sign(req, body, "svc", "r1", kT0));
   EXPECT_EQ(req.body, nullptr);

@@ -65,11 +65,11 @@ TEST(SignerVectors, AllCases) {
 
     const TimePoint clock{std::chrono::seconds(in["clock"].get<int64_t>())};
     Signer signer = NewSigner(StaticCredentials({in["access_key_id"], in["secret"], in.value("token", ""), "test"}));
-    if (in.value("unsigned_payload", false)) signer = NewSigner(signer.credentials, {WithUnsignedPayload()});
-    signer.current_time_fn = [clock] { return clock; };
-    signer.disable_header_hoisting = in.value("disable_hoisting", false);
-    signer.disable_uri_path_escaping = in.value("disable_path_escaping", false);
-    signer.key_cache = std::make_shared<DerivedKeyCache>();
+    if (in.value("unsigned_payload", false)) signer = NewSigner(signer.Credentials, {WithUnsignedPayload()});
+    signer.CurrentTimeFn = [clock] { return clock; };
+    signer.DisableHeaderHoisting = in.value("disable_hoisting", false);
+    signer.DisableURIPathEscaping = in.value("disable_path_escaping", false);
+    signer.KeyCache = std::make_shared<DerivedKeyCache>();
 
     const bool presign = in.value("presign", false);
     auto out = signer.SignWithBody(req, body, in["service"], in["region"],
@@ -84,7 +84,7 @@ TEST(SignerVectors, AllCases) {
     EXPECT_EQ(req.header, HeaderFrom(want["headers"]));
     EXPECT_EQ(req.url.raw_query, want["raw_query"]);
     EXPECT_EQ(req.host, want["host_override"]);
-    EXPECT_EQ(out->signed_header_vals, HeaderFrom(want["signed_header_vals"]));
+    EXPECT_EQ(out->SignedHeaderVals, HeaderFrom(want["signed_header_vals"]));
     if (body) {
       EXPECT_EQ(body->Position(), in.value("body_offset", 0)) << "body must be rewound";
       EXPECT_EQ(req.body == body, !presign) << "the signed body is attached only when not presigning";
