@@ -26,12 +26,17 @@ function(vyt_package_name out)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# vyt_package(DEPS a b ... [TEST_DEPS c d ...] [LABELS l ...] [SOURCES extra.cpp ...])
+# vyt_package(DEPS a b ... [TEST_DEPS c d ...] [LABELS l ...] [SOURCES extra.cpp ...]
+#             [NAME target])
 # Declares the library of the current folder (header-only when it has no
-# sources), its tests and its benchmarks.
+# sources), its tests and its benchmarks. NAME overrides the target name where
+# the folder's own name is taken by a program (quillon/ -> quillon_tool).
 function(vyt_package)
-  cmake_parse_arguments(P "" "" "DEPS;TEST_DEPS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(P "" "NAME" "DEPS;TEST_DEPS;LABELS;SOURCES" ${ARGN})
   vyt_package_name(name)
+  if(P_NAME)
+    set(name ${P_NAME})
+  endif()
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(srcs ${P_SOURCES})
   set(tests)
