@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "vytrig/config/config.h"
+#include "vytrig/device/manager.h"
 #include "vytrig/execution/execution.h"
 #include "vytrig/metrics/types/metrics.h"
 
@@ -25,11 +26,16 @@ class ServiceManager {
   metrics::MetricClientPtr Metrics() const { return metrics_; }
   std::shared_ptr<execution::Execution> Exec() const { return exec_; }
 
+  // The device manager from a copy of the configuration; a load error is
+  // returned and the next call tries again.
+  base::Result<std::shared_ptr<device::Manager>> DeviceManagerInstance();
+
  protected:
   std::mutex lock_;
   config::ConfigPtr conf_;
   metrics::MetricClientPtr metrics_;
   std::shared_ptr<execution::Execution> exec_;
+  std::shared_ptr<device::Manager> deviceManager_;
 };
 
 }  // namespace vytrig::service
