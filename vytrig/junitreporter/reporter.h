@@ -49,7 +49,7 @@ struct ReporterOptions {
   std::string QavnDocumentationPage = "https://docs.vytrig.invalid/qavn/account-setup";
   logger::LoggerPtr Logger;  // null: the default logger at the time of each call
   // The plain process log that does not belong to the runner's named loggers.
-  std::function<void(const std::string&)> StandardLog;
+  std::function<void(const std::string&)> StandardLog;  // null: standard error
 };
 
 class Reporter {

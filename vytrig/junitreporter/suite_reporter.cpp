@@ -1,5 +1,7 @@
 #include "vytrig/junitreporter/suite_reporter.h"
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -17,6 +19,26 @@ std::shared_ptr<Reporter> NewReporter(ReportInput input, std::shared_ptr<types::
 namespace detail {
 
 using logger::F;
+
+namespace {
+
+// The plain process log: "YYYY/MM/DD hh:mm:ss message" on standard error.
+void StandardErrorLog(const std::string& line) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+  std::fprintf(stderr, "%s %s\n", stamp, line.c_str());
+}
+
+ReporterOptions WithDefaults(ReporterOptions o) {
+  if (!o.Now) o.Now = [] { return types::Clock::now(); };
+  if (!o.StandardLog) o.StandardLog = StandardErrorLog;
+  return o;
+}
+
+}  // namespace
 using types::ExecutionResult;
 using types::JUnitTestCaseResult;
 
@@ -25,7 +47,7 @@ FinalSuiteResult::FinalSuiteResult(ReportInput input, std::shared_ptr<types::Met
     : data_(std::move(input)),
       path_(JoinPath({data_.ReportPath, data_.ExecTimestamp, data_.Suite.Id + "_Report.xml"})),
       metricClient_(std::move(metricClient)),
-      options_(std::move(options)) {
+      options_(WithDefaults(std::move(options))) {
   finalJunitSuiteResult_.Name = data_.Suite.Id + " results";
   finalJunitSuiteResult_.InitTime = options_.Now();
   product_.Name = data_.Suite.Title;

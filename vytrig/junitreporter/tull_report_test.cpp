@@ -261,7 +261,7 @@ TEST_F(TullReportTest, VorlFlag) {
   EXPECT_NE(stdLog_.find("Unable to determine whether or not this is an Vorl qualification: "), std::string::npos);
 }
 
-TEST(TullPiecesTest, PaddingAndEncryption) {
+TEST(TullHelpersTest, PaddingAndEncryption) {
   EXPECT_EQ(*PKCS7Padding(std::string(16, 'a'), 16), std::string(16, 'a') + std::string(16, '\x10'));
   EXPECT_EQ(*PKCS7Padding("abc", 8), std::string("abc") + std::string(5, '\x05'));
   EXPECT_EQ(PKCS7Padding("", 16).error().What(), "invalid PKCS7 data (empty or not padded)");
@@ -274,7 +274,7 @@ TEST(TullPiecesTest, PaddingAndEncryption) {
   EXPECT_EQ(sealed->size(), 64u);
 }
 
-TEST(TullPiecesTest, DeviceWithoutDevices) {
+TEST(TullHelpersTest, DeviceWithoutDevices) {
   auto sink = std::make_shared<logger::MemorySink>();
   auto log = std::make_shared<logger::Logger>("t", sink, logger::Level::Debug, logger::Format::Clean);
   auto d = CreateDevice(types::DevicePool{"p9", "s", {}, {}}, log);
@@ -283,7 +283,7 @@ TEST(TullPiecesTest, DeviceWithoutDevices) {
   EXPECT_NE(sink->Text().find("No device configured in device pool p9"), std::string::npos);
 }
 
-TEST(TullPiecesTest, Rfc3339LocalTime) {
+TEST(TullHelpersTest, Rfc3339LocalTime) {
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
   auto restore = [&] {

@@ -144,3 +144,30 @@ TEST(ExecutionResultTest, Texts) {
 
 }  // namespace
 }  // namespace vytrig::junitreporter::types
+
+namespace vytrig::junitreporter::types {
+namespace {
+
+// Every truncation and single-byte change of a real result file either
+// reads or fails cleanly.
+TEST(JUnitParseTest, DamagedFilesNeverCrash) {
+  const std::string good =
+      "<testsuites><testsuite name=\"g\" tests=\"2\" errors=\"1\"><testcase name=\"a\" time=\"3\"><failure "
+      "type=\"t\">m &amp; n</failure></testcase><testcase name=\"b\"><error><![CDATA[x]]></error></testcase>"
+      "</testsuite></testsuites>";
+  ASSERT_TRUE(ParseJUnitSuiteResult(good));
+  int failures = 0;
+  for (size_t n = 0; n < good.size(); ++n) failures += !ParseJUnitSuiteResult(good.substr(0, n)).has_value();
+  EXPECT_EQ(failures, static_cast<int>(good.size()));  // no proper prefix is a whole document
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (char c : {'\0', '<', '>', '"', '&', '-', '\xff'}) {
+      std::string bad = good;
+      bad[i] = c;
+      auto r = ParseJUnitSuiteResult(bad);
+      if (r) (void)ToXml(*r);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vytrig::junitreporter::types
