@@ -35,6 +35,12 @@ RandReader SetRandReader(RandReader reader) {
   return previous;
 }
 
+bool CanSetIdempotencyToken(const std::string& value, std::string_view tag) { return !tag.empty() && value.empty(); }
+
+bool CanSetIdempotencyToken(const std::optional<std::string>& value, std::string_view tag) {
+  return !tag.empty() && (!value || value->empty());
+}
+
 base::Result<std::string> GetIdempotencyToken() {
   auto reader = CurrentReader();
   std::array<uint8_t, 16> bytes{};

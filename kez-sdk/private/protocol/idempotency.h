@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result/result.h"
 
@@ -20,6 +22,16 @@ using RandReader = std::function<base::Result<size_t>(std::span<uint8_t>)>;
 // Installs a byte source and answers the previous one; an empty function
 // restores the default, OpenSSL's cryptographically secure generator.
 RandReader SetRandReader(RandReader reader);
+
+// Whether a member gets a fresh token on the wire: it is text tagged
+// `idempotencyToken` (any non-empty tag value) and the caller left it unset or
+// empty. Members of any other kind never do.
+bool CanSetIdempotencyToken(const std::string& value, std::string_view idempotency_token_tag);
+bool CanSetIdempotencyToken(const std::optional<std::string>& value, std::string_view idempotency_token_tag);
+template <typename T>
+bool CanSetIdempotencyToken(const T&, std::string_view) {
+  return false;
+}
 
 // A fresh token from 16 random bytes. A failed or short read of the random
 // source fails the token: a predictable token would let two different

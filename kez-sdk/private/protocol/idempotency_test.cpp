@@ -38,6 +38,18 @@ TEST(UUIDVersion4, Table) {
   EXPECT_EQ(UUIDVersion4(seq), "00010203-0405-4607-8809-0A0B0C0D0E0F");
 }
 
+TEST(CanSetIdempotencyToken, Table) {
+  EXPECT_TRUE(CanSetIdempotencyToken(std::string(), "true"));
+  EXPECT_TRUE(CanSetIdempotencyToken(std::optional<std::string>(), "true"));
+  EXPECT_TRUE(CanSetIdempotencyToken(std::optional<std::string>(""), "yes"));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::string("caller-token"), "true"));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::optional<std::string>("caller-token"), "true"));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::string(), ""));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::optional<std::string>(), ""));
+  EXPECT_FALSE(CanSetIdempotencyToken(int64_t{0}, "true"));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::optional<int64_t>(), "true"));
+}
+
 TEST(GetIdempotencyToken, DefaultSourceGivesDistinctVersion4Tokens) {
   std::set<std::string> seen;
   for (int i = 0; i < 64; ++i) {

@@ -18,13 +18,23 @@ EVP_MD* FetchedSha256() {
   return md;
 }
 
-EVP_MAC* FetchedHmac() {
-  static EVP_MAC* mac = [] {
-    EVP_MAC* m = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (m == nullptr) throw std::runtime_error("OpenSSL: HMAC is not available");
-    return m;
+[[noreturn]] void CryptoFault(const char* what);
+
+// An HMAC context with its digest already chosen: duplicating it skips the
+// digest lookup that a fresh context repeats on every init.
+const EVP_MAC_CTX* HmacTemplate() {
+  static EVP_MAC_CTX* tmpl = [] {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (mac == nullptr) CryptoFault("HMAC is not available");
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    EVP_MAC_free(mac);  // the context keeps its own reference
+    char digest_name[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0),
+                           OSSL_PARAM_construct_end()};
+    if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) CryptoFault("HMAC context");
+    return ctx;
   }();
-  return mac;
+  return tmpl;
 }
 
 [[noreturn]] void CryptoFault(const char* what) { throw std::runtime_error(std::string("OpenSSL: ") + what); }
@@ -39,14 +49,11 @@ Digest Sha256(std::string_view data) {
 }
 
 Digest HmacSha256(std::span<const uint8_t> key, std::string_view data) {
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(FetchedHmac());
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(HmacTemplate());
   if (ctx == nullptr) CryptoFault("HMAC context");
-  char digest_name[] = "SHA256";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0),
-                         OSSL_PARAM_construct_end()};
   Digest out{};
   size_t len = 0;
-  bool ok = EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+  bool ok = EVP_MAC_init(ctx, key.data(), key.size(), nullptr) == 1 &&
             EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1 &&
             EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1;
   EVP_MAC_CTX_free(ctx);

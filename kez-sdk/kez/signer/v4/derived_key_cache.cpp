@@ -45,6 +45,7 @@ Digest DerivedKeyCache::Get(const std::string& access_key_id, const std::string&
   auto it = values_.find(lookup);
   if (it != values_.end() && Hit(it->second, access_key_id, fp, day)) return it->second.key;
   Entry e{access_key_id, fp, day, DeriveSigningKey(secret, ShortDate(day), region, service)};
+  ++derivations_;
   values_[lookup] = e;
   return e.key;
 }

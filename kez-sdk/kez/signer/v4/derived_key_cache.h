@@ -3,6 +3,7 @@
 // use: lookups share a read lock, a derivation holds the write lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <shared_mutex>
@@ -17,6 +18,9 @@ class DerivedKeyCache {
   // The key for HMAC(HMAC(HMAC(HMAC("KEZ4"+secret, yyyymmdd), region), service), "kez4_request").
   Digest Get(const std::string& access_key_id, const std::string& secret, const std::string& region,
              const std::string& service, std::chrono::sys_days day);
+
+  // How many keys were derived rather than found; lets tests see reuse.
+  size_t Derivations() const { return derivations_.load(); }
 
   // The process-wide cache the signers use unless given another.
   static DerivedKeyCache& Shared();
@@ -34,6 +38,7 @@ class DerivedKeyCache {
 
   std::shared_mutex mutex_;
   std::map<std::string, Entry> values_;  // "<region>/<service>" -> entry
+  std::atomic<size_t> derivations_{0};
 };
 
 // Derivation without the cache.

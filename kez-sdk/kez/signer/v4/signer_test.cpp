@@ -233,12 +233,14 @@ TEST(DerivedKeyCache, ReusesKeyWithinDayAndRederivesOnChange) {
   const Digest k1 = cache.Get("AKID", "S1", "r1", "svc", d1);
   EXPECT_EQ(k1, DeriveSigningKey("S1", "20240131", "r1", "svc"));
   EXPECT_EQ(cache.Get("AKID", "S1", "r1", "svc", d1), k1);
+  EXPECT_EQ(cache.Derivations(), 1u);
   EXPECT_EQ(cache.Get("AKID", "S1", "r1", "svc", d1 + std::chrono::days(1)),
             DeriveSigningKey("S1", "20240201", "r1", "svc"));
   // A rotated secret under the same key id must not reuse the old key.
   EXPECT_EQ(cache.Get("AKID", "S2", "r1", "svc", d1), DeriveSigningKey("S2", "20240131", "r1", "svc"));
   EXPECT_EQ(cache.Get("OTHER", "S2", "r1", "svc", d1), DeriveSigningKey("S2", "20240131", "r1", "svc"));
   EXPECT_EQ(cache.Get("AKID", "S1", "r2", "svc", d1), DeriveSigningKey("S1", "20240131", "r2", "svc"));
+  EXPECT_EQ(cache.Derivations(), 5u);
 }
 
 }  // namespace
