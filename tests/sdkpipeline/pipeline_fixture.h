@@ -16,6 +16,7 @@
 
 #include "kez-sdk/internal/sdkrand/sdkrand.h"
 #include "kez-sdk/kez/client/client.h"
+#include "kez-sdk/kez/client/logger.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 #include "kez-sdk/kez/defaults/defaults.h"
 #include "kez-sdk/kez/request/request.h"

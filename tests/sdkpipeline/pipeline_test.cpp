@@ -130,13 +130,15 @@ TEST_F(PipelineTest, RefusedConnectionErrorText) {
 }
 
 TEST_F(PipelineTest, BodyIsRewoundToItsStartBeforeEachRetry) {
-  server.Script({sh::Reply::Status(500), sh::Reply::ResetConnection(), sh::Reply::Status(200)});
+  // The reset comes first: on a reused connection curl would retry by itself.
+  server.Script({sh::Reply::ResetConnection(), sh::Reply::Status(500), sh::Reply::Status(200)});
   auto c = MakeClient();
   auto r = NewRequest(*c, "PUT");
   auto body = std::make_shared<kez::platform::BytesReader>("hello world");
   body->Seek(6, kez::platform::Whence::Start);
   r->SetReaderBody(body);
   ASSERT_EQ(r->Send(), nullptr);
+  EXPECT_EQ(r->RetryCount, 2);
   auto reqs = server.Requests();
   ASSERT_EQ(reqs.size(), 3u);
   for (const auto& q : reqs) {
