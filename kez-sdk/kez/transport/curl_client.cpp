@@ -90,6 +90,9 @@ class Exchange {
   // Runs the transfer until the final response head arrived or it ended.
   bool AwaitHead() {
     Drive([this] { return head_done_; });
+    // The rewind hook belongs to the caller's request, which need not
+    // outlive the response body.
+    get_body_ = nullptr;
     return head_done_;
   }
 

@@ -52,7 +52,7 @@ bool RecordedRequest::HasHeader(const std::string& name) const {
   return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return IEquals(h.first, name); });
 }
 
-struct ScriptedServer::Impl : std::enable_shared_from_this<Impl> {
+struct ScriptedServer::Impl {
   asio::io_context io;
   std::unique_ptr<tcp::acceptor> acceptor;
   uint16_t port = 0;
@@ -87,8 +87,9 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<Impl> {
     asio::co_spawn(io, AcceptLoop(acceptor.get()), asio::detached);
   }
 
+  // Coroutines hold no reference to the Impl: it outlives the io thread, and
+  // a reference from a pending frame would keep it alive for ever.
   asio::awaitable<void> AcceptLoop(tcp::acceptor* acc) {
-    auto self = shared_from_this();
     for (;;) {
       auto [ec, sock] = co_await acc->async_accept(asio::as_tuple(asio::use_awaitable));
       if (ec) co_return;
@@ -126,7 +127,6 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<Impl> {
   }
 
   asio::awaitable<void> Serve(std::shared_ptr<tcp::socket> sp, int id) {
-    auto self = shared_from_this();
     tcp::socket& s = *sp;
     std::string buf;
     for (;;) {
