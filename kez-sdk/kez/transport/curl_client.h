@@ -1,0 +1,47 @@
+// The SDK's HTTP client over libcurl. It writes exactly the request's own
+// headers (Host explicit, none of curl's defaults, "Expect: 100-continue"
+// only when the request carries it), reads bodies through the request's
+// stream, hands the response body out as a stream read on demand, keeps
+// connections alive between exchanges, and reports failures as the URL and
+// network errors the retry rules classify. Do may be called from any number
+// of threads; each response body is read by one thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "kez-sdk/kez/transport/http.h"
+
+namespace kez::transport {
+
+struct CurlClientOptions {
+  std::chrono::milliseconds ConnectTimeout{30000};
+  // Whole exchange including the body; 0 means none (the request context
+  // still bounds it).
+  std::chrono::milliseconds Timeout{0};
+  // How long a request carrying "Expect: 100-continue" waits for the go-ahead.
+  std::chrono::milliseconds ExpectContinueTimeout{1000};
+  // Idle connection sets kept for reuse.
+  size_t MaxIdle = 16;
+  // Response bytes buffered ahead of the reader before the transfer pauses.
+  size_t MaxBuffered = 1 << 20;
+};
+
+class CurlClient final : public HTTPClient {
+ public:
+  explicit CurlClient(CurlClientOptions options = {});
+  ~CurlClient() override;
+  std::pair<ResponsePtr, kezerr::Err> Do(HTTPRequest& req, bool follow_redirects) override;
+
+  struct Pool;
+
+ private:
+  CurlClientOptions options_;
+  std::shared_ptr<Pool> pool_;
+};
+
+// The process-wide default client.
+const HTTPClientPtr& DefaultClient();
+
+}  // namespace kez::transport
