@@ -394,6 +394,39 @@ TEST(RunViews, KeepRunKeysApartAndShareTheRest) {
   EXPECT_TRUE(plain->PeekValue("P.a").has_value());
 }
 
+TEST(RunViews, ViewOfAViewSharesTheSameContext) {
+  auto shared = NewContext();
+  auto view = NewRunView(shared);
+  ASSERT_TRUE(view->PutValue("device.id", "d1").has_value());
+  auto inner = NewRunView(view);
+  ASSERT_TRUE(inner->PutValue("thing", "t").has_value());
+  EXPECT_EQ(*shared->PeekValue("thing"), json("t"));
+  EXPECT_FALSE(inner->PeekValue("device").has_value());
+  EXPECT_TRUE(NewRunView(nullptr)->PutValue("a", 1).has_value());
+}
+
+TEST(Context, ReadersAndWritersOnOneContext) {
+  auto ctx = Filled();
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        auto [r, st] = ctx->GetValue("device.name");
+        if (!st || *r.Value != json("dev")) ++bad;
+        auto text = ctx->ResolvePlaceholders("{{counter.n}}");
+        if (!text) ++bad;
+      }
+    });
+  }
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(ctx->PutValue("counter.n", i).has_value());
+  stop = true;
+  for (auto& th : readers) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(*ctx->ResolvePlaceholders("{{counter.n}}"), "499");
+}
+
 TEST(RunViews, OverlappingRunsReadTheirOwnValuesConcurrently) {
   auto shared = NewContext();
   ASSERT_TRUE(shared->PutValue("suite", "s").has_value());
