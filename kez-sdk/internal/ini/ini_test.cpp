@@ -202,6 +202,26 @@ TEST(IniFiles, OpenFile) {
   EXPECT_EQ(b.error().Message(), "malformed value at " + bad + ", line 2: unclosed quoted string");
 }
 
+TEST(IniErrors, InvalidStateNamesTokenType) {
+  auto s = Parse("[a]\nk = ,x\n");
+  ASSERT_FALSE(s.has_value());
+  const std::string& msg = s.error().Message();
+  EXPECT_EQ(msg.substr(msg.size() - std::string(" and TokenType comma").size()), " and TokenType comma");
+}
+
+TEST(IniValues, Append) {
+  Token word{TokenType::Literal, ValueType::String, 0, U"[xy]"};
+  Token ws{TokenType::Ws, ValueType::None, 0, U" "};
+  Value v = Value::New(ValueType::Integer, 10, U"12");
+  v.Append(ws);
+  v.Append(word);  // a literal loses its first and last code points
+  EXPECT_EQ(v.Type(), ValueType::String);
+  EXPECT_EQ(v.StringValue(), "12 xy");
+  Value q = Value::New(ValueType::QuotedString, 0, U"\"a\"");
+  q.Append(word);
+  EXPECT_EQ(q.Type(), ValueType::QuotedString);
+}
+
 TEST(IniFiles, InvalidUtf8BecomesReplacement) {
   auto a = *MustParse("[a]\nk = x\xFFy\n").GetSection("a");
   EXPECT_EQ(a.String("k"), "x\xEF\xBF\xBDy");

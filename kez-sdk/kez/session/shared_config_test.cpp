@@ -123,6 +123,12 @@ TEST_F(SharedConfigTest, MissingProfiles) {
   EXPECT_TRUE(MustLoad("x", {}).Profile == "x");
 }
 
+TEST_F(SharedConfigTest, FolderInFileListIsSkipped) {
+  auto files = Files("[default]\nregion = r\n", "");
+  files.push_back(dir_.Path());  // opens, but cannot be read
+  EXPECT_EQ(MustLoad("default", files).Region, "r");
+}
+
 TEST_F(SharedConfigTest, UnreadableFileIsSkipped) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   auto files = Files("[default]\nregion = r\n", "[default]\nregion = hidden\n");
