@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/panic/panic.h"
+#include "vytrig/cliutils/stdin_relay.h"
 #include "vytrig/command/listeners/cli/commands.h"
 #include "vytrig/persistentDatabase/dbReadWrite/database.h"
 
@@ -29,6 +30,9 @@ logger::Level Command::PreferredStdoutLogLevel() const {
 }
 
 base::Status Command::Run() {
+  // From here on standard input goes through a pipe, so a prompt that times
+  // out can release its pending read.
+  (void)cliutils::GetPipeConnectedToStdin();
   if (!cmd_) return base::Fail("there was a problem parsing the command entered");
   const std::string& name = cmd_->Name;
   std::string ping = PingMetricName(name);
