@@ -176,6 +176,8 @@ void Server::ServeConnection(int fd, Connection* conn) {
     tcp::socket socket(io);
     boost::system::error_code ec;
     socket.assign(tcp::v4(), fd, ec);
+    // Answers are small and written whole: do not wait to coalesce them.
+    if (!ec) socket.set_option(tcp::no_delay(true), ec);
     boost::beast::flat_buffer buffer;
     while (!ec) {
       http::request_parser<http::string_body> parser;
