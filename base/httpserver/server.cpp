@@ -1,11 +1,13 @@
 #include "base/httpserver/server.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <exception>
+#include <system_error>
 
 namespace base::httpserver {
 
@@ -136,7 +138,12 @@ void Server::AcceptLoop(Listener* listener) {
     ReapFinished();
     Connection& conn = connections_.emplace_back();
     conn.fd = fd;
-    conn.thread = std::thread([this, fd, c = &conn] { ServeConnection(fd, c); });
+    try {
+      conn.thread = std::thread([this, fd, c = &conn] { ServeConnection(fd, c); });
+    } catch (const std::system_error&) {  // out of threads: refuse this one
+      ::close(fd);
+      connections_.pop_back();
+    }
   }
 }
 
@@ -219,7 +226,12 @@ void Server::ServeConnection(int fd, Connection* conn) {
       } catch (...) {
         response = TextResponse(500, "internal server error\n");
       }
-      if (options_.Observer) options_.Observer(request, response);
+      if (options_.Observer) {
+        try {
+          options_.Observer(request, response);
+        } catch (...) {  // a recorder's failure must not end the connection thread
+        }
+      }
 
       http::response<http::string_body> res;
       res.version(req.version());
