@@ -21,6 +21,7 @@ struct Server::Listener {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::thread thread;
+  std::atomic<bool> closing{false};
 };
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
@@ -63,6 +64,7 @@ base::Status Server::CloseListener() {
     port_ = 0;
   }
   if (!listener) return {};
+  listener->closing = true;
   // Shutting a listening socket down wakes a blocked accept() on Linux.
   ::shutdown(listener->acceptor.native_handle(), SHUT_RDWR);
   listener->thread.join();
@@ -130,6 +132,7 @@ void Server::AcceptLoop(Listener* listener) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
+      if (!listener->closing && options_.OnListenerError) options_.OnListenerError(ec.message());
       return;
     }
     int fd = socket.release(ec);

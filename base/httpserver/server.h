@@ -35,6 +35,9 @@ struct ServerOptions {
   std::size_t MaxBodyBytes = 64 * 1024 * 1024;
   // Sees every request with the answer it got, on the connection's thread.
   std::function<void(const Request&, const Response&)> Observer;
+  // Told why a listener stopped accepting on its own (not through
+  // CloseListener or Stop).
+  std::function<void(const std::string&)> OnListenerError;
 };
 
 class Server {

@@ -135,7 +135,9 @@ TEST_F(ServerTest, ClosedConnectionsAreReaped) {
 }
 
 TEST_F(ServerTest, ExpectContinueIsAnsweredAndOversizedBodiesRefused) {
-  Server small({.MaxHeaderBytes = 8 * 1024, .MaxBodyBytes = 1024, .Observer = {}});
+  ServerOptions limits;
+  limits.MaxBodyBytes = 1024;
+  Server small(limits);
   small.Handle("POST", "/echo", [](const Request& r) { return Text(std::to_string(r.body.size())); });
   auto port = small.Listen(0);
   ASSERT_TRUE(port.has_value());
@@ -151,10 +153,12 @@ TEST_F(ServerTest, ExpectContinueIsAnsweredAndOversizedBodiesRefused) {
 TEST_F(ServerTest, ObserverRecordsEveryExchange) {
   std::mutex mu;
   std::vector<std::pair<std::string, int>> seen;
-  Server recording({.Observer = [&](const Request& req, const Response& res) {
+  ServerOptions options;
+  options.Observer = [&](const Request& req, const Response& res) {
     std::lock_guard lock(mu);
     seen.emplace_back(req.method + " " + req.target + " " + req.body, res.status);
-  }});
+  };
+  Server recording(options);
   recording.SetFallback([](const Request&) { return Text("", 204); });
   auto port = recording.Listen(0);
   ASSERT_TRUE(port.has_value());

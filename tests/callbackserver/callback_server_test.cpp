@@ -235,9 +235,15 @@ TEST_F(CallbackServerTest, SixtyFourClientsFiveHundredRequestsEach) {
   wave(3, ok, bad, firstError, mu);
   long after = ResidentKiB();
 
+  RecordProperty("rss_growth_kib", std::to_string(after - before));
   EXPECT_EQ(bad.load(), 0) << firstError;
   EXPECT_EQ(ok.load(), 2 * kClients * kRequests) << "no request lost";
-  EXPECT_LT(after - before, 32 * 1024) << "resident memory grew from " << before << " KiB to " << after << " KiB";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine keeps freed memory resident by design
+  EXPECT_LT(after - before, 8 * 1024) << "resident memory grew from " << before << " KiB to " << after << " KiB";
+#else
+  (void)before;
+  (void)after;
+#endif
 }
 
 }  // namespace

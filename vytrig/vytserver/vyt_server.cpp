@@ -6,9 +6,18 @@ namespace vytrig::vytserver {
 
 namespace {
 
+base::httpserver::ServerOptions HttpOptions(const config::ServerConfig& config) {
+  base::httpserver::ServerOptions o;
+  o.OnListenerError = [log = config.FileLogger()](const std::string& why) {
+    log->Error("callback server stopped serving: " + why);
+  };
+  return o;
+}
+
 class vytServer : public VytServer {
  public:
-  explicit vytServer(std::shared_ptr<config::ServerConfig> config) : config_(std::move(config)) {}
+  explicit vytServer(std::shared_ptr<config::ServerConfig> config)
+      : config_(std::move(config)), http_(HttpOptions(*config_)) {}
   ~vytServer() override { http_.Stop(); }
 
   void setupRoutes(std::shared_ptr<runtypes::ResultCollector> results) {
