@@ -244,6 +244,7 @@ void Server::ServeConnection(int fd, Connection* conn) {
       res.keep_alive(req.keep_alive());
       res.prepare_payload();
       http::write(socket, res, ec);
+      if (ec && options_.OnWriteError) options_.OnWriteError(request, ec.message());
       if (!req.keep_alive()) break;
     }
     std::lock_guard lock(mu_);

@@ -38,6 +38,8 @@ struct ServerOptions {
   // Told why a listener stopped accepting on its own (not through
   // CloseListener or Stop).
   std::function<void(const std::string&)> OnListenerError;
+  // Told when an answer could not be written to its peer.
+  std::function<void(const Request&, const std::string&)> OnWriteError;
 };
 
 class Server {

@@ -11,6 +11,9 @@ base::httpserver::ServerOptions HttpOptions(const config::ServerConfig& config) 
   o.OnListenerError = [log = config.FileLogger()](const std::string& why) {
     log->Error("callback server stopped serving: " + why);
   };
+  o.OnWriteError = [log = config.FileLogger()](const base::httpserver::Request&, const std::string& why) {
+    log->Error("failed to write http response", {logger::F("error", why)});
+  };
   return o;
 }
 
