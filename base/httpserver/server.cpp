@@ -1,11 +1,13 @@
 #include "base/httpserver/server.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <exception>
+#include <system_error>
 
 namespace base::httpserver {
 
@@ -19,6 +21,7 @@ struct Server::Listener {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::thread thread;
+  std::atomic<bool> closing{false};
 };
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
@@ -61,6 +64,7 @@ base::Status Server::CloseListener() {
     port_ = 0;
   }
   if (!listener) return {};
+  listener->closing = true;
   // Shutting a listening socket down wakes a blocked accept() on Linux.
   ::shutdown(listener->acceptor.native_handle(), SHUT_RDWR);
   listener->thread.join();
@@ -128,6 +132,7 @@ void Server::AcceptLoop(Listener* listener) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
+      if (!listener->closing && options_.OnListenerError) options_.OnListenerError(ec.message());
       return;
     }
     int fd = socket.release(ec);
@@ -136,7 +141,12 @@ void Server::AcceptLoop(Listener* listener) {
     ReapFinished();
     Connection& conn = connections_.emplace_back();
     conn.fd = fd;
-    conn.thread = std::thread([this, fd, c = &conn] { ServeConnection(fd, c); });
+    try {
+      conn.thread = std::thread([this, fd, c = &conn] { ServeConnection(fd, c); });
+    } catch (const std::system_error&) {  // out of threads: refuse this one
+      ::close(fd);
+      connections_.pop_back();
+    }
   }
 }
 
@@ -176,6 +186,8 @@ void Server::ServeConnection(int fd, Connection* conn) {
     tcp::socket socket(io);
     boost::system::error_code ec;
     socket.assign(tcp::v4(), fd, ec);
+    // Answers are small and written whole: do not wait to coalesce them.
+    if (!ec) socket.set_option(tcp::no_delay(true), ec);
     boost::beast::flat_buffer buffer;
     while (!ec) {
       http::request_parser<http::string_body> parser;
@@ -217,7 +229,12 @@ void Server::ServeConnection(int fd, Connection* conn) {
       } catch (...) {
         response = TextResponse(500, "internal server error\n");
       }
-      if (options_.Observer) options_.Observer(request, response);
+      if (options_.Observer) {
+        try {
+          options_.Observer(request, response);
+        } catch (...) {  // a recorder's failure must not end the connection thread
+        }
+      }
 
       http::response<http::string_body> res;
       res.version(req.version());
@@ -227,6 +244,7 @@ void Server::ServeConnection(int fd, Connection* conn) {
       res.keep_alive(req.keep_alive());
       res.prepare_payload();
       http::write(socket, res, ec);
+      if (ec && options_.OnWriteError) options_.OnWriteError(request, ec.message());
       if (!req.keep_alive()) break;
     }
     std::lock_guard lock(mu_);

@@ -35,6 +35,11 @@ struct ServerOptions {
   std::size_t MaxBodyBytes = 64 * 1024 * 1024;
   // Sees every request with the answer it got, on the connection's thread.
   std::function<void(const Request&, const Response&)> Observer;
+  // Told why a listener stopped accepting on its own (not through
+  // CloseListener or Stop).
+  std::function<void(const std::string&)> OnListenerError;
+  // Told when an answer could not be written to its peer.
+  std::function<void(const Request&, const std::string&)> OnWriteError;
 };
 
 class Server {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -135,7 +137,9 @@ TEST_F(ServerTest, ClosedConnectionsAreReaped) {
 }
 
 TEST_F(ServerTest, ExpectContinueIsAnsweredAndOversizedBodiesRefused) {
-  Server small({.MaxHeaderBytes = 8 * 1024, .MaxBodyBytes = 1024, .Observer = {}});
+  ServerOptions limits;
+  limits.MaxBodyBytes = 1024;
+  Server small(limits);
   small.Handle("POST", "/echo", [](const Request& r) { return Text(std::to_string(r.body.size())); });
   auto port = small.Listen(0);
   ASSERT_TRUE(port.has_value());
@@ -151,10 +155,12 @@ TEST_F(ServerTest, ExpectContinueIsAnsweredAndOversizedBodiesRefused) {
 TEST_F(ServerTest, ObserverRecordsEveryExchange) {
   std::mutex mu;
   std::vector<std::pair<std::string, int>> seen;
-  Server recording({.Observer = [&](const Request& req, const Response& res) {
+  ServerOptions options;
+  options.Observer = [&](const Request& req, const Response& res) {
     std::lock_guard lock(mu);
     seen.emplace_back(req.method + " " + req.target + " " + req.body, res.status);
-  }});
+  };
+  Server recording(options);
   recording.SetFallback([](const Request&) { return Text("", 204); });
   auto port = recording.Listen(0);
   ASSERT_TRUE(port.has_value());
@@ -211,6 +217,47 @@ TEST_F(ServerTest, StopClosesIdleAndHalfReadConnectionsAndJoins) {
   EXPECT_EQ(::read(raw, buf, sizeof buf), 0);  // the server closed it
   ::close(raw);
   EXPECT_FALSE(idle.Do("GET", "/hello").has_value());
+}
+
+TEST_F(ServerTest, FailedWritesAreReported) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool peerGone = false;
+  std::vector<std::string> failures;
+  ServerOptions options;
+  options.OnWriteError = [&](const Request& r, const std::string& why) {
+    std::lock_guard lock(mu);
+    failures.push_back(r.target + ": " + why);
+    cv.notify_all();
+  };
+  Server server(options);
+  server.Handle("GET", "/big", [&](const Request&) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return peerGone; });
+    return Text(std::string(16 * 1024 * 1024, 'x'));
+  });
+  auto port = server.Listen(0);
+  ASSERT_TRUE(port.has_value());
+  int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(*port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const char req[] = "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_GT(::write(raw, req, sizeof req - 1), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  linger reset{1, 0};  // close with a reset, so the answer cannot be delivered
+  ::setsockopt(raw, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(raw);
+  {
+    std::unique_lock lock(mu);
+    peerGone = true;
+    cv.notify_all();
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !failures.empty(); }));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("/big: ", 0), 0u) << failures[0];
+  }
 }
 
 // The first IPv4 address of this host that is not loopback, if any.

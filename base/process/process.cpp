@@ -235,6 +235,8 @@ ExitStatus Process::Wait() {
 }
 
 std::optional<ExitStatus> Process::WaitFor(std::chrono::nanoseconds timeout) {
+  // A deadline past what the clock can hold would overflow into the past.
+  if (timeout > std::chrono::hours(24 * 365 * 100)) return Wait();
   std::unique_lock lock(mu_);
   if (!cv_.wait_for(lock, timeout, [&] { return status_.has_value(); })) return std::nullopt;
   cv_.wait(lock, [&] { return readersFinished_; });

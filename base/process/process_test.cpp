@@ -155,6 +155,14 @@ TEST(ProcessTest, SpawnFailuresAreErrors) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ProcessTest, WaitForWithAnEndlessLimitWaits) {
+  auto p = Start(Shell("sleep 0.2; exit 4"));
+  ASSERT_TRUE(p);
+  auto st = p->WaitFor(std::chrono::nanoseconds::max());
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(st->code, 4);
+}
+
 TEST(ProcessTest, ChildLeadsItsOwnProcessGroup) {
   auto p = Start(Shell("sleep 5"));
   ASSERT_TRUE(p);

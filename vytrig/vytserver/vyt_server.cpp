@@ -6,9 +6,21 @@ namespace vytrig::vytserver {
 
 namespace {
 
+base::httpserver::ServerOptions HttpOptions(const config::ServerConfig& config) {
+  base::httpserver::ServerOptions o;
+  o.OnListenerError = [log = config.FileLogger()](const std::string& why) {
+    log->Error("callback server stopped serving: " + why);
+  };
+  o.OnWriteError = [log = config.FileLogger()](const base::httpserver::Request&, const std::string& why) {
+    log->Error("failed to write http response", {logger::F("error", why)});
+  };
+  return o;
+}
+
 class vytServer : public VytServer {
  public:
-  explicit vytServer(std::shared_ptr<config::ServerConfig> config) : config_(std::move(config)) {}
+  explicit vytServer(std::shared_ptr<config::ServerConfig> config)
+      : config_(std::move(config)), http_(HttpOptions(*config_)) {}
   ~vytServer() override { http_.Stop(); }
 
   void setupRoutes(std::shared_ptr<runtypes::ResultCollector> results) {
