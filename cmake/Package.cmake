@@ -65,7 +65,12 @@ function(vyt_package)
   if(tests AND BUILD_TESTING)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${P_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    set(labels unit ${P_LABELS})
+    # One label per package ("unit" unless LABELS names another): test
+    # discovery cannot pass a list through to ctest.
+    set(labels unit)
+    if(P_LABELS)
+      list(GET P_LABELS 0 labels)
+    endif()
     gtest_discover_tests(${name}_test
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
