@@ -13,7 +13,7 @@ std::vector<std::string> Split(std::string path) {
     if (c == '.' || c == '[') {
       if (!cur.empty()) parts.push_back(cur);
       cur.clear();
-      if (c == '[') cur = "[";
+      if (c == '[') cur.push_back('[');
       continue;
     }
     cur += c;
