@@ -64,12 +64,13 @@ class SuiteLoader {
                   {F("suiteId", suiteId_), F("suiteVersion", version_), F("err", file.error)});
       return Failed(file.error);
     }
-    if (auto st = validation::ValidateSuite(file.bytes); !st) {
-      log_->Error("unable to validate suite JSON", {F("suiteId", suiteId_), F("suiteVersion", version_), F("err", st.error())});
-      return Failed(st.error());
+    auto doc = validation::ValidateAndParse(validation::Kind::Suite, file.bytes);
+    if (!doc) {
+      log_->Error("unable to validate suite JSON", {F("suiteId", suiteId_), F("suiteVersion", version_), F("err", doc.error())});
+      return Failed(doc.error());
     }
     auto suite = std::make_shared<types::Suite>();
-    if (auto st = types::ReadJson(file.bytes, *suite); !st) {
+    if (auto st = types::FromJson(*doc, *suite); !st) {
       log_->Error("unable to unmarshall suite JSON", {F("suiteId", suiteId_), F("suiteVersion", version_)});
       return Failed(st.error());
     }
@@ -123,12 +124,13 @@ class SuiteLoader {
         log_->Error("unable to read group JSON", {F("groupDir", dir), F("err", file.error)});
         continue;
       }
-      if (auto st = validation::ValidateGroup(file.bytes); !st) {
-        log_->Error("unable to validate group JSON", {F("groupDir", dir), F("err", st.error())});
+      auto doc = validation::ValidateAndParse(validation::Kind::Group, file.bytes);
+      if (!doc) {
+        log_->Error("unable to validate group JSON", {F("groupDir", dir), F("err", doc.error())});
         continue;
       }
       auto group = std::make_shared<TestGroup>();
-      if (auto st = types::ReadJson(file.bytes, *group); !st) {
+      if (auto st = types::FromJson(*doc, *group); !st) {
         log_->Error("unable to unmarshall group JSON", {F("groupDir", dir), F("err", st.error())});
         continue;
       }
@@ -163,12 +165,13 @@ class SuiteLoader {
         log_->Error("unable to read test JSON", {F("testCaseDir", testDir), F("err", file.error)});
         continue;
       }
-      if (auto st = validation::ValidateTestCase(file.bytes); !st) {
-        log_->Error("unable to validate test JSON", {F("testCaseDir", testDir), F("err", st.error())});
+      auto doc = validation::ValidateAndParse(validation::Kind::TestCase, file.bytes);
+      if (!doc) {
+        log_->Error("unable to validate test JSON", {F("testCaseDir", testDir), F("err", doc.error())});
         continue;
       }
       auto tc = std::make_shared<TestCase>();
-      if (auto st = types::ReadJson(file.bytes, *tc); !st) {
+      if (auto st = types::FromJson(*doc, *tc); !st) {
         log_->Error("unable to unmarshall test JSON", {F("testCaseDir", testDir), F("err", st.error())});
         continue;
       }
