@@ -30,17 +30,20 @@ constexpr int kMaxHookDepth = 16;
 
 const std::set<std::string> kHookFolders = {"before", "after", "beforeEach", "afterEach"};
 
-// A failure while loading one suite, and whether it has been logged.
+// A failure while loading one suite, whether it has been logged, and whether
+// it fails the whole repository (duplicate ids, a schema violation of
+// "suite.json" or "state_machine.json", a broken orchestration file, two
+// state-machine files). The kind is decided where the failure arises rather
+// than from the error's text: that text can quote file content and folder
+// names, which must not turn a broken suite into a failed repository.
 struct LoadError {
   base::Error error;
   bool logged = true;
+  bool fatal = false;
 };
 
-bool ContainsAny(const std::string& text, std::initializer_list<const char*> parts) {
-  for (const char* p : parts) {
-    if (text.find(p) != std::string::npos) return true;
-  }
-  return false;
+bool IsSchemaViolation(const base::Error& e) {
+  return e.What().rfind("2 - The document is not compatible with schema.", 0) == 0;
 }
 
 class SuiteLoader {
@@ -67,7 +70,7 @@ class SuiteLoader {
     auto doc = validation::ValidateAndParse(validation::Kind::Suite, file.bytes);
     if (!doc) {
       log_->Error("unable to validate suite JSON", {F("suiteId", suiteId_), F("suiteVersion", version_), F("err", doc.error())});
-      return Failed(doc.error());
+      return IsSchemaViolation(doc.error()) ? Fatal(doc.error()) : Failed(doc.error());
     }
     auto suite = std::make_shared<types::Suite>();
     if (auto st = types::FromJson(*doc, *suite); !st) {
@@ -102,8 +105,9 @@ class SuiteLoader {
   }
 
  private:
-  static std::unexpected<LoadError> Failed(base::Error e) { return std::unexpected(LoadError{std::move(e), true}); }
+  static std::unexpected<LoadError> Failed(base::Error e) { return std::unexpected(LoadError{std::move(e), true, false}); }
   static std::unexpected<LoadError> Failed(const char* text) { return Failed(base::Error(text)); }
+  static std::unexpected<LoadError> Fatal(base::Error e) { return std::unexpected(LoadError{std::move(e), true, true}); }
 
   std::expected<std::vector<types::TestGroupPtr>, LoadError> Groups(const std::string& definitions) {
     auto entries = ReadDir(definitions);
@@ -141,7 +145,7 @@ class SuiteLoader {
       group->AfterEach = Hooks(dir, "afterEach", group->Id, 0);
       groups.push_back(std::move(group));
     }
-    if (auto st = UniqueIds(groups); !st) return Failed(st.error());
+    if (auto st = UniqueIds(groups); !st) return Fatal(st.error());
     return groups;
   }
 
@@ -258,7 +262,7 @@ class SuiteLoader {
     if (hasJson && hasYaml) {
       log_->Error("both json and yaml test orchestrator files cannot be present",
                   {F("suiteId", suiteId_), F("suiteVersion", version_), F("jsonPath", json), F("yamlPath", yaml)});
-      return Failed("both json and yaml test orchestrator files cannot be present");
+      return Fatal(base::Error("both json and yaml test orchestrator files cannot be present"));
     }
     if (hasJson) {
       auto file = ReadFile(json);
@@ -269,7 +273,7 @@ class SuiteLoader {
       if (auto st = validation::ValidateJSONStateMachine(file.bytes); !st) {
         log_->Error("unable to validate test orchestrator against schema",
                     {F("suiteId", suiteId_), F("suiteVersion", version_), F("path", json), F("err", st.error())});
-        return Failed(st.error());
+        return IsSchemaViolation(st.error()) ? Fatal(st.error()) : Failed(st.error());
       }
       suite.StateMachine = std::move(file.bytes);
       suite.IsYAMLTestOrchestrator = false;
@@ -289,7 +293,7 @@ class SuiteLoader {
     if (auto config = orchestrator::ParseConfig(file.bytes); !config) {
       log_->Error("unable to validate test orchestrator against schema",
                   {F("suiteId", suiteId_), F("suiteVersion", version_), F("path", yaml), F("err", config.error())});
-      return Failed(base::Error::Wrap("The document is not compatible with schema.", config.error()));
+      return Fatal(base::Error::Wrap("The document is not compatible with schema.", config.error()));
     }
     suite.StateMachine = std::move(file.bytes);
     suite.IsYAMLTestOrchestrator = true;
@@ -328,9 +332,7 @@ base::Status Scan(const std::string& root, std::map<std::string, types::SuitePtr
     }
     const auto& failure = loaded.error();
     if (!failure.logged) log->Error("Unable to parse suite directory", {F("dir", e.name), F("err", failure.error)});
-    if (ContainsAny(failure.error.What(), {"TestCaseId cannot be the same in one group", "GroupId cannot be the same in one suite",
-                                           "The document is not compatible with schema.",
-                                           "both json and yaml test orchestrator files cannot be present"})) {
+    if (failure.fatal) {
       return base::Fail(failure.error);
     }
   }

@@ -215,6 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
                    std::filesystem::create_directories(t.Path(S + "g1/t2"));
                    ::mkfifo(t.Path(S + "g1/t2/test.json").c_str(), 0644);
                  }, false, "not a regular file", 1},
+        // Texts of broken files and folder names are not mistaken for
+        // repository-failing conditions.
+        Mutation{"syntax_error_quoting_marker", [](auto& t) {
+                   t.Write(S + "suite.json", "{\"id\": \"GroupId cannot be the same in one suite\",\n  x\n}");
+                 }, false, "unable to validate suite JSON", 0},
+        Mutation{"folder_name_quoting_marker", [](auto& t) {
+                   t.Write("s_both json and yaml test orchestrator files cannot be present/suite/other.json", "{}");
+                 }, false, "missing suite.json file", 1},
         Mutation{"file_in_root_ignored", [](auto& t) { t.Write("x_1.0", "file"); }, false, "suite parsed", 1}),
     [](const auto& info) { return info.param.name; });
 
