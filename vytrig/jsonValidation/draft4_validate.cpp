@@ -65,9 +65,25 @@ std::string Number(double d) {
   return fmt::format("{}", d);
 }
 
-std::string Join(const std::string& path, const std::string& token) {
-  return path.empty() ? token : path + "." + token;
-}
+// The location of a value in the document, built only when a violation is
+// reported: a chain of member names and item indexes on the stack.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;
+  size_t index = 0;
+  bool isIndex = false;
+
+  Path Member(std::string_view k) const { return Path{this, k, 0, false}; }
+  Path Item(size_t i) const { return Path{this, {}, i, true}; }
+
+  // "a.b.0"; empty for the document itself.
+  std::string Text() const {
+    if (!parent) return "";
+    std::string head = parent->Text();
+    std::string token = isIndex ? std::to_string(index) : std::string(key);
+    return head.empty() ? token : head + "." + token;
+  }
+};
 
 class Checker {
  public:
@@ -76,7 +92,7 @@ class Checker {
   bool tooDeep = false;
 
   // True when `v` conforms; violations go to out_ when it is set.
-  bool Check(const Node& node, const json& v, const std::string& path, int depth) {
+  bool Check(const Node& node, const json& v, const Path& path, int depth) {
     if (depth > kMaxDepth) {
       tooDeep = true;
       return false;
@@ -109,15 +125,18 @@ class Checker {
   }
 
  private:
-  static std::string Field(const std::string& path) { return path.empty() ? "(root)" : path; }
+  static std::string Field(const Path& path) {
+    std::string text = path.Text();
+    return text.empty() ? "(root)" : text;
+  }
 
   template <typename... Args>
-  bool Report(const std::string& path, const std::string& text, Args&&... args) {
+  bool Report(const Path& path, const std::string& text, Args&&... args) {
     if (out_) out_->push_back(Field(path) + ": " + fmt::format(fmt::runtime(text), std::forward<Args>(args)...));
     return false;
   }
 
-  bool Object(const Node& n, const json& v, const std::string& path, int depth) {
+  bool Object(const Node& n, const json& v, const Path& path, int depth) {
     bool ok = true;
     for (const auto& r : n.required) {
       if (!v.contains(r)) {
@@ -130,7 +149,7 @@ class Checker {
     if (!ok && !out_) return false;
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& key = it.key();
-      std::string child = Join(path, key);
+      Path child = path.Member(key);
       bool matched = false;
       if (auto p = n.properties.find(key); p != n.properties.end()) {
         matched = true;
@@ -158,7 +177,7 @@ class Checker {
     return ok;
   }
 
-  bool Array(const Node& n, const json& v, const std::string& path, int depth) {
+  bool Array(const Node& n, const json& v, const Path& path, int depth) {
     bool ok = true;
     if (n.minItems && v.size() < *n.minItems) ok &= Report(path, m_.ArrayMinItems, fmt::arg("min", *n.minItems));
     if (n.maxItems && v.size() > *n.maxItems) ok &= Report(path, m_.ArrayMaxItems, fmt::arg("max", *n.maxItems));
@@ -187,13 +206,13 @@ class Checker {
       } else {
         schema = n.additionalItems;
       }
-      if (schema) ok &= Check(*schema, v[i], Join(path, std::to_string(i)), depth + 1);
+      if (schema) ok &= Check(*schema, v[i], path.Item(i), depth + 1);
       if ((!ok && !out_) || tooDeep) return false;
     }
     return ok;
   }
 
-  bool String(const Node& n, const std::string& s, const std::string& path) {
+  bool String(const Node& n, const std::string& s, const Path& path) {
     bool ok = true;
     if (n.minLength || n.maxLength) {
       size_t len = CodePoints(s);
@@ -205,7 +224,7 @@ class Checker {
     return ok;
   }
 
-  bool Numeric(const Node& n, double d, const std::string& path) {
+  bool Numeric(const Node& n, double d, const Path& path) {
     bool ok = true;
     if (n.minimum) {
       if (n.exclusiveMinimum && !(d > *n.minimum)) ok &= Report(path, m_.NumberGt, fmt::arg("min", Number(*n.minimum)));
@@ -226,14 +245,14 @@ class Checker {
 
   // Sub-schemas are tried without collecting their violations: only the
   // combinator's own line is reported, except for allOf, whose parts all apply.
-  bool Matches(const Node& n, const json& v, const std::string& path, int depth) {
+  bool Matches(const Node& n, const json& v, const Path& path, int depth) {
     Checker quiet(m_, nullptr);
     bool ok = quiet.Check(n, v, path, depth + 1);
     tooDeep |= quiet.tooDeep;
     return ok;
   }
 
-  bool Combinators(const Node& n, const json& v, const std::string& path, int depth) {
+  bool Combinators(const Node& n, const json& v, const Path& path, int depth) {
     bool ok = true;
     if (!n.allOf.empty()) {
       bool all = true;
@@ -274,7 +293,7 @@ class Checker {
 base::Result<std::vector<std::string>> Schema::Validate(const nlohmann::json& document, const Messages& messages) const {
   std::vector<std::string> violations;
   detail::Checker checker(messages, &violations);
-  checker.Check(*compiled_->root, document, "", 0);
+  checker.Check(*compiled_->root, document, detail::Path{}, 0);
   if (checker.tooDeep) return base::Fail("the document is nested too deeply to be checked");
   return violations;
 }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +19,11 @@ constexpr size_t kCacheEntries = 32;
 // must not grow it without end; when full it starts over.
 base::Result<std::shared_ptr<const Schema>> CompiledSchema(std::string_view text) {
   static std::mutex mu;
-  static std::map<std::string, std::shared_ptr<const Schema>, std::less<>> cache;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static std::unordered_map<std::string, std::shared_ptr<const Schema>, Hash, std::equal_to<>> cache;
   {
     std::lock_guard<std::mutex> lock(mu);
     if (auto it = cache.find(text); it != cache.end()) return it->second;

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "base/result/result.h"
 
 namespace vytrig::validation {
@@ -17,5 +19,11 @@ base::Status ValidateSuite(std::string_view bytes);             // "suite.json"
 base::Status ValidateGroup(std::string_view bytes);             // "group.json"
 base::Status ValidateTestCase(std::string_view bytes);          // "test.json"
 base::Status ValidateJSONStateMachine(std::string_view bytes);  // "state_machine.json"
+
+enum class Kind { Config, Device, GlobalResource, Suite, Group, TestCase, JSONStateMachine };
+
+// The same check as the function of that kind, handing back the parsed
+// document so that a caller about to read it need not parse it again.
+base::Result<nlohmann::json> ValidateAndParse(Kind kind, std::string_view bytes);
 
 }  // namespace vytrig::validation

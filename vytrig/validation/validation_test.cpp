@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace vytrig::validation {
 namespace {
@@ -87,6 +89,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"resource_no_op_refused", ValidateGlobalResource, R"([{"id":"r","features":[],"devices":[{"id":"d","connectivity":{"protocol":"no-op"}}]}])", {"0.devices.0.connectivity: Does not match a valid configuration format"}},
         Case{"resource_without_features", ValidateGlobalResource, R"([{"id":"r","devices":[]}])", {"0: features is required"}}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vytrig::validation
+
+namespace vytrig::validation {
+namespace {
+
+std::string ReadFixture(const std::string& rel) {
+  std::ifstream in(std::string(VYT_INSTALL_FIXTURE) + "/" + rel, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The shared fixture installation stays valid for the commands that use it.
+TEST(FixtureInstallation, ConfigurationFilesPass) {
+  auto config = ReadFixture("configs/config.json");
+  ASSERT_FALSE(config.empty());
+  EXPECT_TRUE(ValidateConfig(config));
+  EXPECT_TRUE(ValidateDevice(ReadFixture("configs/device.json")));
+}
+
+TEST(ValidateAndParse, HandsBackTheCheckedDocument) {
+  auto doc = ValidateAndParse(Kind::Group, R"({"id":"g","title":"T","details":"D"})");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ((*doc)["id"], "g");
+  auto bad = ValidateAndParse(Kind::Group, R"({"id":"g"})");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().What(), ValidateGroup(R"({"id":"g"})").error().What());
+}
 
 }  // namespace
 }  // namespace vytrig::validation

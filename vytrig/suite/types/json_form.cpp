@@ -327,7 +327,11 @@ ordered_json Write(const Pkg& p) { return {{"name", p.Name}, {"value", p.Value},
 ordered_json Write(const EnvironmentVariable& e) { return {{"key", e.Key}, {"value", e.Value}}; }
 ordered_json Write(const Feature& f) { return {{"name", f.Name}, {"value", f.Value}, {"version", f.Version}}; }
 ordered_json Write(const GlobalResourceFeature& f) {
-  return {{"name", f.Name}, {"version", f.Version}, {"jobSlots", f.JobSlots}};
+  ordered_json out = ordered_json::object();
+  if (!f.Name.empty()) out["name"] = f.Name;
+  if (!f.Version.empty()) out["version"] = f.Version;
+  if (f.JobSlots != 0) out["jobSlots"] = f.JobSlots;
+  return out;
 }
 
 template <typename T>

@@ -141,8 +141,8 @@ TEST(SuiteJson, KeysInFieldOrderWithEmptyListsAsNull) {
 
 TEST(SuiteJson, RequiredResourceLeavesOutEmptyKeys) {
   TestCase t;
-  t.RequiredResources = {RequiredResource{}};
-  EXPECT_EQ(ToJson(t)["requiredResources"][0].dump(), "{}");
+  t.RequiredResources = {RequiredResource{}, RequiredResource{"r", {GlobalResourceFeature{}, GlobalResourceFeature{"f", "", 2}}}};
+  EXPECT_EQ(ToJson(t)["requiredResources"].dump(), R"([{},{"name":"r","features":[{},{"name":"f","jobSlots":2}]}])");
 }
 
 TEST(SuiteJson, BadBase64IsRefused) {
