@@ -13,4 +13,14 @@ base::Result<std::shared_ptr<device::Manager>> ServiceManager::DeviceManagerInst
   return deviceManager_;
 }
 
+base::Result<std::shared_ptr<suite::SuiteManager>> ServiceManager::SuiteManagerInstance() {
+  std::lock_guard lock(lock_);
+  if (!suiteManager_) {
+    auto m = suite::NewSuiteManager(conf_->TestPath);
+    if (!m) return base::Fail(m.error());
+    suiteManager_ = *m;
+  }
+  return suiteManager_;
+}
+
 }  // namespace vytrig::service

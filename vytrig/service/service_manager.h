@@ -12,6 +12,7 @@
 #include "vytrig/device/manager.h"
 #include "vytrig/execution/execution.h"
 #include "vytrig/metrics/types/metrics.h"
+#include "vytrig/suite/suite_manager.h"
 
 namespace vytrig::service {
 
@@ -29,6 +30,9 @@ class ServiceManager {
   // The device manager from a copy of the configuration; a load error is
   // returned and the next call tries again.
   base::Result<std::shared_ptr<device::Manager>> DeviceManagerInstance();
+  // The suite repository over the configuration's test path; an error is
+  // returned and the next call tries again.
+  base::Result<std::shared_ptr<suite::SuiteManager>> SuiteManagerInstance();
 
  protected:
   std::mutex lock_;
@@ -36,6 +40,7 @@ class ServiceManager {
   metrics::MetricClientPtr metrics_;
   std::shared_ptr<execution::Execution> exec_;
   std::shared_ptr<device::Manager> deviceManager_;
+  std::shared_ptr<suite::SuiteManager> suiteManager_;
 };
 
 }  // namespace vytrig::service

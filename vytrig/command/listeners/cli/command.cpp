@@ -7,9 +7,14 @@
 #include "base/panic/panic.h"
 #include "vytrig/cliutils/stdin_relay.h"
 #include "vytrig/command/listeners/cli/commands.h"
+#include "vytrig/command/listeners/cli/types/list_output.h"
+#include "vytrig/suite/defaults.h"
+#include "vytrig/suite/types/suite_arr.h"
 #include "vytrig/persistentDatabase/dbReadWrite/database.h"
 
 namespace vytrig::cli {
+
+namespace types = vytrig::command::listeners::cli::types;
 
 std::shared_ptr<Command> Command::NewCliCommand(const std::string& executionId, const std::string& execTimestamp,
                                                 config::ConfigPtr conf, service::ServiceManager* services) {
@@ -41,11 +46,100 @@ base::Status Command::Run() {
     serviceManager_->Metrics()->CollectMetric(metrics::NewPingMetric(ping));
   }
   if (name == "version") return Version();
+  if (name == "list-suites") return ListSuites();
+  if (name == "list-groups") return ListGroups();
+  if (name == "list-test-cases") return ListTestCases();
   return NotAvailable(name);
+}
+
+base::Result<std::shared_ptr<suite::SuiteManager>> Command::Repository() {
+  if (!serviceManager_) {
+    Send(1);
+    return base::Fail("no service registry");
+  }
+  auto repo = serviceManager_->SuiteManagerInstance();
+  if (!repo) {
+    Send(1);
+    return base::Fail(repo.error());
+  }
+  return *repo;
+}
+
+base::Result<std::string> Command::GetIdFromFlag(const std::string& name) {
+  std::string value = cmd_->GetText(name);
+  if (!value.empty() || (name != "suite-id" && name != "group-id")) return value;
+  auto repo = Repository();
+  if (!repo) return base::Fail(repo.error());
+  if (name == "suite-id") {
+    auto key = suite::DefaultSuiteKey(**repo);
+    if (!key) Send(1);
+    return key;
+  }
+  auto suiteKey = GetIdFromFlag("suite-id");
+  if (!suiteKey) return suiteKey;
+  auto group = suite::DefaultGroupId(**repo, *suiteKey);
+  if (!group) Send(1);
+  return group;
+}
+
+base::Status Command::Print(base::Result<std::string> text, const logger::Fields& fields) {
+  if (!text) {
+    logger::Fields withErr = fields;
+    withErr.push_back(logger::F("err", text.error()));
+    logger::Default()->Error("unable to write the listing", withErr);
+    Send(1);
+    return base::Fail(text.error());
+  }
+  *out_ << *text << std::flush;
+  Send(0);
+  return {};
+}
+
+base::Status Command::ListSuites() {
+  auto repo = Repository();
+  if (!repo) return base::Fail(repo.error());
+  return Print(types::ToJsonText(types::MakeListSuitesOutput((*repo)->ListSuites())), {});
+}
+
+base::Status Command::ListGroups() {
+  auto suiteKey = GetIdFromFlag("suite-id");
+  if (!suiteKey) return base::Fail(suiteKey.error());
+  auto repo = Repository();
+  if (!repo) return base::Fail(repo.error());
+  auto groups = (*repo)->ListGroups(*suiteKey);
+  if (!groups) {
+    logger::Default()->Error("unable to list groups", {logger::F("suiteId", *suiteKey), logger::F("err", groups.error())});
+    Send(1);
+    return base::Fail(groups.error());
+  }
+  return Print(types::ToJsonText(types::MakeListGroupsOutput(*suiteKey, *groups)), {logger::F("suiteId", *suiteKey)});
+}
+
+base::Status Command::ListTestCases() {
+  auto suiteKey = GetIdFromFlag("suite-id");
+  if (!suiteKey) return base::Fail(suiteKey.error());
+  auto groupId = GetIdFromFlag("group-id");
+  if (!groupId) return base::Fail(groupId.error());
+  auto repo = Repository();
+  if (!repo) return base::Fail(repo.error());
+  auto cases = (*repo)->ListTestCases(*suiteKey, *groupId);
+  if (!cases) {
+    logger::Default()->Error("unable to list test cases", {logger::F("err", cases.error())});
+    Send(1);
+    return base::Fail(cases.error());
+  }
+  return Print(types::ToJsonText(types::MakeListTestCasesOutput(*suiteKey, *groupId, *cases)),
+               {logger::F("suiteId", *suiteKey), logger::F("groupId", *groupId)});
 }
 
 base::Status Command::Version() {
   *out_ << fmt::format("{} Version: {}", kProductName, hostAgentConfig_->Version->Text()) << std::endl;
+  auto repo = Repository();
+  if (!repo) return base::Fail(repo.error());
+  suite::types::SuiteArr suites{(*repo)->ListSuites()};
+  suite::types::Sort(suites);
+  for (const auto& s : suites.Items) *out_ << fmt::format("Test suite version {} for {} ", s.Version, s.Title) << "\n";
+  *out_ << std::flush;
   Send(0);
   return {};
 }

@@ -43,7 +43,17 @@ class Command {
   Command() : shutdownChan_(1) {}
   void Send(int code) { shutdownChan_.Push(code); }
   base::Status Version();
+  base::Status ListSuites();
+  base::Status ListGroups();
+  base::Status ListTestCases();
   base::Status NotAvailable(const std::string& name);
+  // The repository, or 1 on the shutdown queue and its error.
+  base::Result<std::shared_ptr<suite::SuiteManager>> Repository();
+  // The option's value; an empty "suite-id" or "group-id" is filled in by
+  // the default rules (which send 1 themselves when they fail).
+  base::Result<std::string> GetIdFromFlag(const std::string& name);
+  // Prints the listing, or logs, sends 1 and returns the error.
+  base::Status Print(base::Result<std::string> text, const logger::Fields& fields);
 
   std::string executionId_;
   std::string execTimestamp_;
