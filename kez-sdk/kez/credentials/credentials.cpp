@@ -23,6 +23,11 @@ Credentials::Credentials(std::shared_ptr<Provider> provider, CredentialsOptions 
     : provider_(std::move(provider)), options_(options) {}
 
 RetrieveResult Credentials::GetWithContext(const platform::Context& caller) {
+  // Fast path: no retrieval holds the lock and the cached value is valid.
+  if (m_.try_lock_shared()) {
+    std::shared_lock<std::shared_timed_mutex> lk(m_, std::adopt_lock);
+    if (ValidLocked()) return {creds_, nullptr};
+  }
   auto bounded = platform::Context::WithTimeout(caller, options_.RefreshTimeout);
   const platform::Context& ctx = bounded.ctx;
   auto timed_out = [&]() -> RetrieveResult {
