@@ -102,9 +102,12 @@ TEST(Credentials, HungProviderIsBoundedByTheRefreshTimeout) {
   Credentials creds(p, CredentialsOptions{.RefreshTimeout = std::chrono::milliseconds(50)});
   auto [v, err] = creds.Get();
   EXPECT_EQ(err->What(), "CredentialsRefreshTimeout: credentials were not retrieved within 50ms");
-  // A later caller is not blocked for ever either, even though the provider
+  // Later callers are not blocked for ever either, even though the provider
   // still holds the cache.
   EXPECT_EQ(kezerr::CodeOf(creds.Get().second), "CredentialsRefreshTimeout");
+  creds.Expire();
+  EXPECT_TRUE(creds.IsExpired());
+  EXPECT_EQ(kezerr::CodeOf(creds.ExpiresAt().second), "CredentialsRefreshTimeout");
   p->hang = false;
 }
 
