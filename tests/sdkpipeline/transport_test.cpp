@@ -108,6 +108,26 @@ TEST(Transport, ExpectContinueOnlyWhenAsked) {
   EXPECT_EQ(reqs[1].Body.size(), big.size());
 }
 
+TEST(Transport, RefusedContinueSkipsTheBody) {
+  sh::ScriptedServer srv;
+  auto refuse = sh::Reply::Status(403, "no");
+  refuse.refuse_continue = true;
+  srv.Script({refuse});
+  CurlClient client;
+  auto req = Make(srv, "PUT", "/up");
+  std::string big(2 << 20, 'x');
+  req.Body = std::make_shared<kez::platform::BytesReader>(big);
+  req.ContentLength = static_cast<int64_t>(big.size());
+  req.Headers.Set("Expect", "100-continue");
+  auto [resp, err] = client.Do(req, false);
+  ASSERT_EQ(err, nullptr) << err->What();
+  EXPECT_EQ(resp->StatusCode, 403);
+  EXPECT_EQ(kez::platform::ReadAll(*resp->Body).first, "no");
+  auto reqs = srv.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_TRUE(reqs[0].Body.empty());
+}
+
 TEST(Transport, KeepsConnectionsAliveAcrossExchanges) {
   sh::ScriptedServer srv;
   CurlClient client;

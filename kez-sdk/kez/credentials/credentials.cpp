@@ -23,6 +23,11 @@ Credentials::Credentials(std::shared_ptr<Provider> provider, CredentialsOptions 
     : provider_(std::move(provider)), options_(options) {}
 
 RetrieveResult Credentials::GetWithContext(const platform::Context& caller) {
+  // Fast path: no retrieval holds the lock and the cached value is valid.
+  if (m_.try_lock_shared()) {
+    std::shared_lock<std::shared_timed_mutex> lk(m_, std::adopt_lock);
+    if (ValidLocked()) return {creds_, nullptr};
+  }
   auto bounded = platform::Context::WithTimeout(caller, options_.RefreshTimeout);
   const platform::Context& ctx = bounded.ctx;
   auto timed_out = [&]() -> RetrieveResult {
@@ -70,18 +75,31 @@ RetrieveResult Credentials::SingleRetrieve(const platform::Context& ctx) {
   return r;
 }
 
+// A retrieval holds the lock for as long as its provider takes; the calls
+// below wait for it at most RefreshTimeout so a hung provider cannot hang
+// their callers too.
+
 void Credentials::Expire() {
-  std::unique_lock<std::shared_timed_mutex> lk(m_);
+  std::unique_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
+  // Not getting the lock means a retrieval is replacing the value anyway.
+  if (!lk.try_lock_for(options_.RefreshTimeout)) return;
   creds_ = Value{};
 }
 
 bool Credentials::IsExpired() {
-  std::shared_lock<std::shared_timed_mutex> lk(m_);
+  std::shared_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
+  if (!lk.try_lock_for(options_.RefreshTimeout)) return true;
   return !ValidLocked();
 }
 
 std::pair<platform::WallTime, kezerr::Err> Credentials::ExpiresAt() {
-  std::shared_lock<std::shared_timed_mutex> lk(m_);
+  std::shared_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
+  if (!lk.try_lock_for(options_.RefreshTimeout)) {
+    return {platform::WallTime{}, kezerr::New("CredentialsRefreshTimeout",
+                                              "credentials were not retrieved within " +
+                                                  DurationText(options_.RefreshTimeout),
+                                              nullptr)};
+  }
   auto* e = dynamic_cast<Expirer*>(provider_.get());
   if (!e) {
     return {platform::WallTime{}, kezerr::New("ProviderNotExpirer",

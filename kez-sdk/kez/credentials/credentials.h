@@ -33,7 +33,8 @@ class Credentials {
   RetrieveResult Get() { return GetWithContext(platform::Context::Background()); }
   // Clears the cached value so the next Get retrieves anew.
   void Expire();
-  // The cached value is empty or the provider reports it expired.
+  // The cached value is empty or the provider reports it expired (also true
+  // when a hung retrieval keeps the value from being checked).
   bool IsExpired();
   // The provider's expiry; "ProviderNotExpirer" when it has none.
   std::pair<platform::WallTime, kezerr::Err> ExpiresAt();

@@ -102,9 +102,12 @@ TEST(Credentials, HungProviderIsBoundedByTheRefreshTimeout) {
   Credentials creds(p, CredentialsOptions{.RefreshTimeout = std::chrono::milliseconds(50)});
   auto [v, err] = creds.Get();
   EXPECT_EQ(err->What(), "CredentialsRefreshTimeout: credentials were not retrieved within 50ms");
-  // A later caller is not blocked for ever either, even though the provider
+  // Later callers are not blocked for ever either, even though the provider
   // still holds the cache.
   EXPECT_EQ(kezerr::CodeOf(creds.Get().second), "CredentialsRefreshTimeout");
+  creds.Expire();
+  EXPECT_TRUE(creds.IsExpired());
+  EXPECT_EQ(kezerr::CodeOf(creds.ExpiresAt().second), "CredentialsRefreshTimeout");
   p->hang = false;
 }
 
@@ -112,11 +115,19 @@ TEST(Credentials, ContextAwareProviderSeesTheBoundedDeadline) {
   auto p = std::make_shared<CountingProvider>();
   p->hang = true;
   Credentials creds(p, CredentialsOptions{.RefreshTimeout = std::chrono::milliseconds(30)});
-  EXPECT_EQ(kezerr::CodeOf(creds.Get().second), "CredentialsRefreshTimeout");
+  // Both the caller's wait and the provider's context end after 30 ms; the
+  // caller sees whichever comes first, a failure either way.
+  auto [v, err] = creds.Get();
+  ASSERT_NE(err, nullptr);
+  EXPECT_FALSE(v.HasKeys());
   // The provider gives up at its deadline, so the next caller retrieves anew.
   while (p->gave_up == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   p->hang = false;
-  EXPECT_EQ(creds.Get().first.AccessKeyID, "AK2");
+  // Until the failed call has left the group a caller may still join it.
+  RetrieveResult r;
+  for (int i = 0; i < 200 && !r.first.HasKeys(); ++i) r = creds.Get();
+  EXPECT_EQ(r.first.AccessKeyID, "AK2");
+  EXPECT_EQ(p->calls, 2);
 }
 
 TEST(Credentials, ExpiresAtOfANonExpiringProvider) {

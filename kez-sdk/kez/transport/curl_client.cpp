@@ -116,7 +116,9 @@ class Exchange {
   }
 
   void Close() { Finish(); }
-  ResponsePtr Response() { return resp_; }
+  // Handed out once: the response's body holds the exchange, so the exchange
+  // must not keep the response.
+  ResponsePtr TakeResponse() { return std::move(resp_); }
 
   // The failure of the exchange as a URL error.
   kezerr::Err Failure() { return std::make_shared<URLError>(TitleMethod(method_), url_, MapError()); }
@@ -398,7 +400,7 @@ CurlClient::~CurlClient() = default;
 std::pair<ResponsePtr, kezerr::Err> CurlClient::Do(HTTPRequest& req, bool follow_redirects) {
   auto ex = std::make_shared<Exchange>(pool_, options_, req, follow_redirects);
   if (!ex->AwaitHead()) return {nullptr, ex->Failure()};
-  auto resp = ex->Response();
+  auto resp = ex->TakeResponse();
   resp->Body = std::make_shared<CurlBody>(ex);
   return {resp, nullptr};
 }
