@@ -1,0 +1,4 @@
+#!/bin/sh
+# Prints its arguments and passes.
+echo "echo test case: $*"
+exit 0
