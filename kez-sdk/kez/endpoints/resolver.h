@@ -107,6 +107,6 @@ bool isLegacyGlobalRegionID(std::string_view service, std::string_view region);
 
 // The instance-metadata service's addresses.
 inline constexpr const char* kKuvoMetadataIPv4URL = "http://169.254.169.254/latest";
-inline constexpr const char* kKuvoMetadataIPv6URL = "http://[fd00:ec2::254]/latest";
+inline constexpr const char* kKuvoMetadataIPv6URL = "http://[fd00:6b65:7a::254]/latest";
 
 }  // namespace kez::endpoints
