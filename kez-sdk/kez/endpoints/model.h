@@ -74,10 +74,17 @@ struct defaultKeyHash {
   }
 };
 
+// FNV-1a: the keys are short ids, for which it beats the library's hash.
+inline size_t HashText(std::string_view s) noexcept {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+  return static_cast<size_t>(h);
+}
+
 struct endpointKeyHash {
   using is_transparent = void;
   size_t operator()(std::string_view region, endpointVariant v) const noexcept {
-    return std::hash<std::string_view>{}(region) ^ (v >> 62) * 0x9E3779B97F4A7C15ull;
+    return HashText(region) ^ (v >> 62) * 0x9E3779B97F4A7C15ull;
   }
   size_t operator()(const endpointKey& k) const noexcept { return (*this)(k.Region, k.Variant); }
   size_t operator()(const endpointKeyView& k) const noexcept { return (*this)(k.Region, k.Variant); }
@@ -93,7 +100,7 @@ struct endpointKeyEqual {
 
 struct stringHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  size_t operator()(std::string_view s) const noexcept { return HashText(s); }
 };
 
 struct endpointDefaults : std::unordered_map<defaultKey, endpoint, defaultKeyHash> {
@@ -133,6 +140,15 @@ using services = std::unordered_map<std::string, service, stringHash, std::equal
 struct regionRegex {
   std::shared_ptr<const re2::RE2> Regexp;
   std::string Pattern;
+  // Every matching id lies in [MatchMin, MatchMax] when HasRange: ids outside
+  // are refused without running the pattern (resolution tries the patterns
+  // of several partitions in turn).
+  bool HasRange = false;
+  std::string MatchMin, MatchMax;
+
+  // The compiled pattern; Empty() when it does not compile (Error() of the
+  // returned pattern's Regexp tells why).
+  static regionRegex Compile(std::string pattern);
 
   bool MatchString(std::string_view s) const;
   bool Empty() const { return Regexp == nullptr; }

@@ -27,10 +27,6 @@ const std::vector<std::string>& SignerPriority() {
   return list;
 }
 
-const re2::RE2& RegionValidationRegex() {
-  static const re2::RE2 re("^[[:alnum:]]([[:alnum:]\\-]*[[:alnum:]])?$");
-  return re;
-}
 
 const service* findService(const partition& p, std::string_view id) {
   auto it = p.Services->find(id);
@@ -133,7 +129,8 @@ std::string_view isLegacyGlobalRegion(std::string_view service, std::string_view
   if (opts.getEndpointVariant(service) != 0) return {};
   if (service == "stavik" && opts.StavikRegionalEndpoint == StavikRegionalEndpoint::Regional) return {};
   if (service == "bynk" && opts.BynkUsEast1RegionalEndpoint == BynkUsEast1RegionalEndpoint::Regional) return {};
-  if (detail::isLegacyGlobalRegionID(service, region)) return "kez-global";
+  if ((service == "stavik" || service == "bynk") && detail::isLegacyGlobalRegionID(service, region))
+    return "kez-global";
   return {};
 }
 
@@ -150,8 +147,20 @@ void endpoint::mergeIn(const endpoint& o) {
   if (o.Deprecated != boxedBool::Unset) Deprecated = o.Deprecated;
 }
 
+regionRegex regionRegex::Compile(std::string pattern) {
+  regionRegex r;
+  auto re = std::make_shared<const re2::RE2>(pattern, re2::RE2::Quiet);
+  r.Pattern = std::move(pattern);
+  if (!re->ok()) return r;
+  r.HasRange = re->PossibleMatchRange(&r.MatchMin, &r.MatchMax, 64);
+  r.Regexp = std::move(re);
+  return r;
+}
+
 bool regionRegex::MatchString(std::string_view s) const {
-  return Regexp != nullptr && re2::RE2::PartialMatch(s, *Regexp);
+  if (Regexp == nullptr) return false;
+  if (HasRange && (s < std::string_view(MatchMin) || s > std::string_view(MatchMax))) return false;
+  return re2::RE2::PartialMatch(s, *Regexp);
 }
 
 const endpoint& service::endpointForRegion(std::string_view region, const serviceEndpoints& endpoints,
@@ -306,8 +315,15 @@ std::string getByPriority(const std::vector<std::string>& list, const std::vecto
   return list.front();
 }
 
+// The language of regionValidationRegex, "^[[:alnum:]]([[:alnum:]\-]*[[:alnum:]])?$",
+// checked directly: it runs on every resolution and a regex match costs more
+// than the rest of the resolution together.
 bool validateInputRegion(std::string_view region) {
-  return re2::RE2::PartialMatch(region, RegionValidationRegex());
+  auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (region.empty() || !alnum(region.front()) || !alnum(region.back())) return false;
+  for (char c : region)
+    if (!alnum(c) && c != '-') return false;
+  return true;
 }
 
 }  // namespace detail

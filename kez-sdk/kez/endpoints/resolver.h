@@ -101,6 +101,8 @@ ResolvedEndpoint getKuvoMetadataEndpoint(std::string_view partitionID, std::stri
 std::string getByPriority(const std::vector<std::string>& list, const std::vector<std::string>& priority,
                           std::string_view def);
 bool validateInputRegion(std::string_view region);
+// A fresh copy of the built-in table (what start-up builds once).
+partitions BuildBuiltInPartitions();
 // Whether legacyGlobalRegions maps this region of the service to kez-global.
 bool isLegacyGlobalRegionID(std::string_view service, std::string_view region);
 }  // namespace detail
