@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kez::endpoints {
@@ -135,6 +136,58 @@ std::string_view isLegacyGlobalRegion(std::string_view service, std::string_view
 }
 
 }  // namespace
+
+namespace {
+// Orders keys by the slot's length, then its bytes, then the variant:
+// lengths settle most comparisons without touching the text.
+bool KeyLess(const endpointKey& a, const endpointKeyView& b) {
+  if (a.Region.size() != b.Region.size()) return a.Region.size() < b.Region.size();
+  int c = std::string_view(a.Region).compare(b.Region);
+  return c < 0 || (c == 0 && a.Variant < b.Variant);
+}
+bool KeyEqual(const endpointKey& a, const endpointKeyView& b) {
+  return a.Variant == b.Variant && std::string_view(a.Region) == b.Region;
+}
+}  // namespace
+
+std::vector<serviceEndpoints::value_type>::iterator serviceEndpoints::lowerBound(const endpointKeyView& key) {
+  return std::lower_bound(items_.begin(), items_.end(), key,
+                          [](const value_type& v, const endpointKeyView& k) { return KeyLess(v.first, k); });
+}
+
+serviceEndpoints::const_iterator serviceEndpoints::find(const endpointKeyView& key) const {
+  auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                             [](const value_type& v, const endpointKeyView& k) { return KeyLess(v.first, k); });
+  return it != items_.end() && KeyEqual(it->first, key) ? it : items_.end();
+}
+
+const endpoint& serviceEndpoints::at(const endpointKey& key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("serviceEndpoints::at");
+  return it->second;
+}
+
+bool serviceEndpoints::emplace(endpointKey key, endpoint e) {
+  endpointKeyView view{key.Region, key.Variant};
+  if (items_.empty() || KeyLess(items_.back().first, view)) {
+    items_.emplace_back(std::move(key), std::move(e));
+    return true;
+  }
+  auto it = lowerBound(view);
+  if (it != items_.end() && KeyEqual(it->first, view)) return false;
+  items_.emplace(it, std::move(key), std::move(e));
+  return true;
+}
+
+void serviceEndpoints::insert_or_assign(endpointKey key, endpoint e) {
+  endpointKeyView view{key.Region, key.Variant};
+  auto it = lowerBound(view);
+  if (it != items_.end() && KeyEqual(it->first, view)) {
+    it->second = std::move(e);
+    return;
+  }
+  items_.emplace(it, std::move(key), std::move(e));
+}
 
 void endpoint::mergeIn(const endpoint& o) {
   if (!o.Hostname.empty()) Hostname = o.Hostname;

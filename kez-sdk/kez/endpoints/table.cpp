@@ -19,13 +19,15 @@ std::vector<std::string> MakeList(uint16_t index) {
   return std::vector<std::string>(l.Items, l.Items + l.Count);
 }
 
+std::string Text(const GenText& t) { return std::string(t.Data, t.Size); }
+
 endpoint MakeEndpoint(const GenEndpoint& g) {
-  return endpoint{std::string(g.Hostname),
+  return endpoint{Text(g.Hostname),
                   g.Protocols != 0 ? MakeList(g.Protocols) : std::vector<std::string>{},
-                  credentialScope{std::string(g.ScopeRegion), std::string(g.ScopeService)},
-                  std::string(g.DNSSuffix),
+                  credentialScope{Text(g.ScopeRegion), Text(g.ScopeService)},
+                  Text(g.DNSSuffix),
                   g.SignatureVersions != 0 ? MakeList(g.SignatureVersions) : std::vector<std::string>{},
-                  std::string(g.SSLCommonName),
+                  Text(g.SSLCommonName),
                   static_cast<boxedBool>(g.Deprecated)};
 }
 
@@ -57,7 +59,7 @@ partition MakePartition(const GenPartition& g) {
     s.Endpoints.reserve(gs.NumRecords);
     for (uint32_t r = gs.FirstRecord; r < gs.FirstRecord + gs.NumRecords; ++r) {
       const GenRecord& rec = kGenRecords[r];
-      s.Endpoints.emplace(endpointKey{std::string(rec.Slot), rec.Variant}, MakeEndpoint(rec.Endpoint));
+      s.Endpoints.emplace(endpointKey{Text(rec.Slot), rec.Variant}, MakeEndpoint(rec.Endpoint));
     }
     p.Services->emplace(gs.ID, std::move(s));
   }
