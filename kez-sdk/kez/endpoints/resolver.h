@@ -68,7 +68,7 @@ struct partition {
   ResolveResult EndpointFor(std::string_view service, std::string_view region, OptionFuncs opts = {}) const;
 
   // The view of this partition (views.h).
-  Partition ToPartition() const;
+  ::kez::endpoints::Partition Partition() const;
 };
 
 // The ordered partition list, searched first to last.

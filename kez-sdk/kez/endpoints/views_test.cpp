@@ -23,6 +23,16 @@ TEST(Views, PartitionsInOrderWithSuffixes) {
   EXPECT_EQ(ps[0].DNSSuffix(), DefaultResolver().List()[0].DNSSuffix);
 }
 
+TEST(Views, ViewOfOneRecordReadsTheSameTable) {
+  const partition& gov = DefaultResolver().List()[2];
+  Partition view = gov.Partition();
+  EXPECT_EQ(view.ID(), "kez-us-gov");
+  EXPECT_EQ(view.Services().size(), gov.Services->size() + 1);
+  auto r = view.EndpointFor("grel", "us-gov-south-1");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->URL, "https://grel.us-gov.kezcloud.invalid");
+}
+
 TEST(Views, RegionsAreOnlyRealRegions) {
   auto regions = View("kez").Regions();
   EXPECT_EQ(regions.size(), 27u);
