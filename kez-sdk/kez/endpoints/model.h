@@ -82,15 +82,6 @@ inline size_t HashText(std::string_view s) noexcept {
   return static_cast<size_t>(h);
 }
 
-struct endpointKeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view region, endpointVariant v) const noexcept {
-    return HashText(region) ^ (v >> 62) * 0x9E3779B97F4A7C15ull;
-  }
-  size_t operator()(const endpointKey& k) const noexcept { return (*this)(k.Region, k.Variant); }
-  size_t operator()(const endpointKeyView& k) const noexcept { return (*this)(k.Region, k.Variant); }
-};
-
 struct stringHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const noexcept { return HashText(s); }
