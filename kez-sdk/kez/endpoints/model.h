@@ -91,7 +91,8 @@ struct endpointDefaults : std::unordered_map<defaultKey, endpoint, defaultKeyHas
   using unordered_map::unordered_map;
 };
 
-// Endpoint records of one service, kept sorted by key (see KeyLess):
+// Endpoint records of one service, kept sorted by (slot length, slot text,
+// variant):
 // a service has a handful to a few dozen records, and one vector per service
 // builds far faster at start-up than a node per record, and finds as fast.
 class serviceEndpoints {
