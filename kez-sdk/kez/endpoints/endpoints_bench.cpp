@@ -20,7 +20,7 @@ void BM_BuildTable(benchmark::State& state) {
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMicrosecond);
 
 void BM_ResolveRegional(benchmark::State& state) {
-  const partitions& table = DefaultResolver();
+  const partitions& table = DefaultPartitions();
   for (auto _ : state) {
     auto r = table.EndpointFor("kuvo", "ar-east-1");
     benchmark::DoNotOptimize(r);
@@ -30,7 +30,7 @@ BENCHMARK(BM_ResolveRegional);
 
 // As the session asks: one option function copying its settings.
 void BM_ResolveSessionStyle(benchmark::State& state) {
-  const partitions& table = DefaultResolver();
+  const partitions& table = DefaultPartitions();
   const std::vector<OptionFunc> opts{[](Options& o) {
     o.ResolveUnknownService = true;
     o.UseFIPSEndpoint = FIPSEndpointState::Unset;
@@ -45,7 +45,7 @@ BENCHMARK(BM_ResolveSessionStyle);
 
 // The last partition: every region pattern is tried before it.
 void BM_ResolveLastPartition(benchmark::State& state) {
-  const partitions& table = DefaultResolver();
+  const partitions& table = DefaultPartitions();
   for (auto _ : state) {
     auto r = table.EndpointFor("kuvo", "us-isob-east-1");
     benchmark::DoNotOptimize(r);

@@ -91,7 +91,11 @@ class partitions : public Resolver {
 
 // The built-in table: kez, kez-cn, kez-us-gov, kez-iso, kez-iso-b. Built once
 // during start-up; the reference stays valid for the life of the process.
-const partitions& DefaultResolver();
+const partitions& DefaultPartitions();
+
+// The built-in table as the Resolver that the SDK's default configuration
+// holds (the same object as DefaultPartitions(); never freed).
+std::shared_ptr<Resolver> DefaultResolver();
 
 namespace detail {
 // Ids for which an empty region means the partition endpoint.

@@ -73,8 +73,8 @@ struct Table {
       legacyGlobalRegions;
 };
 
-const Table& BuiltTable() {
-  static const Table table = [] {
+Table& BuiltTable() {
+  static Table table = [] {
     Table t;
     t.list = BuildBuiltInPartitions();
     for (size_t i = 0; i < kGenLegacyGlobalRegionsCount; ++i) {
@@ -92,7 +92,13 @@ const Table& BuiltTable() {
 
 }  // namespace
 
-const partitions& DefaultResolver() { return BuiltTable().list; }
+const partitions& DefaultPartitions() { return BuiltTable().list; }
+
+std::shared_ptr<Resolver> DefaultResolver() {
+  // Resolution only reads the table; the static outlives every holder.
+  static const std::shared_ptr<Resolver> resolver(&BuiltTable().list, [](Resolver*) {});
+  return resolver;
+}
 
 namespace detail {
 partitions BuildBuiltInPartitions() {
