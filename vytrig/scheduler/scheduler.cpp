@@ -45,19 +45,6 @@ std::string StopOnFirstFailureMessage(const std::string& testCaseId, const std::
 
 namespace {
 
-std::vector<device::types::RequiredResource> ToDeviceRequirements(
-    const std::vector<suite::types::RequiredResource>& in) {
-  std::vector<device::types::RequiredResource> out;
-  out.reserve(in.size());
-  for (const auto& r : in) {
-    device::types::RequiredResource d;
-    d.Name = r.Name;
-    for (const auto& f : r.Features) d.Features.emplace_back(f.Name, f.Version, f.JobSlots);
-    out.push_back(std::move(d));
-  }
-  return out;
-}
-
 // One pool's pending runs; a null entry stops its monitor.
 struct PoolQueue {
   base::BlockingQueue<testrun::TestrunPtr> queue{0};
@@ -215,7 +202,7 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
       if (!tc.RequiredResources.empty()) paired.Name = tc.RequiredResources.front().Name;
       run->MatchedResources = device::types::MatchedGlobalResourceDevices{{std::move(paired)}};
     } else if (!tc.RequiredResources.empty()) {
-      auto required = ToDeviceRequirements(tc.RequiredResources);
+      auto required = testrun::DeviceRequirements(tc);
       auto matched = deps_.DevManager->MatchAndTakeGlobalResources(required);
       if (!matched) {
         giveDeviceBack();
@@ -316,7 +303,7 @@ void Sched::ExecuteTest(testrun::TestrunPtr run, task::TestTaskPtr task, bool to
   }
   // Only slots that were taken go back: a paired resource device takes none.
   if (tookSlots && run->MatchedResources) {
-    deps_.DevManager->PutGlobalResources(ToDeviceRequirements(tc.RequiredResources), *run->MatchedResources);
+    deps_.DevManager->PutGlobalResources(testrun::DeviceRequirements(tc), *run->MatchedResources);
     NotifyRelease();
   }
   if (task->StopOnFirstFailureFlag()) CheckToStopOnFirstFailure(*run);

@@ -139,6 +139,18 @@ TestrunPtr NewTestrun(const std::string& execId, const std::string& execTimestam
                                    isValidationSuite, std::move(env), std::move(context));
 }
 
+std::vector<device::types::RequiredResource> DeviceRequirements(const suite::types::TestCase& tc) {
+  std::vector<device::types::RequiredResource> out;
+  out.reserve(tc.RequiredResources.size());
+  for (const auto& r : tc.RequiredResources) {
+    device::types::RequiredResource d;
+    d.Name = r.Name;
+    for (const auto& f : r.Features) d.Features.emplace_back(f.Name, f.Version, f.JobSlots);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
 base::Status AddTestResult(junitreporter::Reporter& reporter, Testrun& run) {
   auto record = run.ToReportRecord();
   auto status = reporter.AddTestResult(record);

@@ -123,6 +123,9 @@ TestrunPtr NewTestrun(const std::string& execId, const std::string& execTimestam
                       const vytserver::config::ServerNetworkConfig& network,
                       std::shared_ptr<vytContext::Context> context);
 
+// The test case's required resources in the device manager's form.
+std::vector<device::types::RequiredResource> DeviceRequirements(const suite::types::TestCase& tc);
+
 // Hands the run to the reporter and takes back the verdict fields it set.
 base::Status AddTestResult(junitreporter::Reporter& reporter, Testrun& run);
 
