@@ -173,7 +173,9 @@ TEST_F(SchedulerTest, UnmatchableResourcesEndTheRunWithAnError) {
   EXPECT_TRUE(s.devices->MatchGlobalResources({{"x", {{"f", "", 2}}}}).has_value());
 }
 
-TEST_F(SchedulerTest, BusyResourcesMakeRunsWaitTheirTurn) {
+TEST_F(SchedulerTest, BusyResourcesMakeRunsWaitTheirTurnWithoutSpinning) {
+  auto log = std::make_shared<logger::MemorySink>();
+  logger::SetDefaultLogger(log)->SetLevel(logger::Level::Debug);
   Surroundings s({{"pool", 3}}, {Resource("r1", "f", 1)});
   std::string locks = s.dir / "locks";
   std::filesystem::create_directories(locks);
@@ -188,6 +190,15 @@ TEST_F(SchedulerTest, BusyResourcesMakeRunsWaitTheirTurn) {
   auto t = s.Task("pool", Surroundings::Suite("g", cases));
   s.sched->ScheduleTask(t);
   for (auto r : Verdicts(*t)) EXPECT_EQ(r, ExecutionResult::Passed);
+  // Each take of a run from the queue logs one line; a monitor that spun
+  // while the slot was busy (about 0.6 s in all) would log thousands.
+  std::string text = log->Text();
+  size_t takes = 0;
+  for (size_t p = text.find("Got test to execute"); p != std::string::npos; p = text.find("Got test to execute", p + 1)) {
+    ++takes;
+  }
+  EXPECT_GE(takes, 3u);
+  EXPECT_LE(takes, 30u);
 }
 
 TEST_F(SchedulerTest, AnAlreadyTrackedUniqueIdIsRefusedAndTheDeviceGoesBack) {
