@@ -191,9 +191,8 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
     if (run->Device && !run->Device->PairedResource.empty()) {
       auto res = deps_.DevManager->GetGlobalResourcesById({run->Device->PairedResource});
       if (!res) {
-        def->Debug("failed to find resource device, putting testCase back in queue",
-                   {F("executionId", task->ExecutionId()), F("testCaseId", tc.Id), F("devicePoolId", poolId)});
-        // Resource devices are fixed at start-up: an unknown id never appears.
+        // Resource devices are fixed at start-up: an unknown id never
+        // appears, so waiting in the queue would never end.
         giveDeviceBack();
         GiveUp(run, task, res.error());
         continue;

@@ -146,7 +146,6 @@ TEST_F(SchedulerTest, NoDeviceIsUsedByTwoRunsAtOnceUnderLoad) {
 }
 
 TEST_F(SchedulerTest, UnmatchableResourcesEndTheRunWithAnError) {
-  auto paired = Resource("paired", "f", 1);
   Surroundings s({{"pool", 1}}, {Resource("r1", "f", 2)});
   std::string pass = s.Script("pass", "exit 0");
   auto tooMany = Surroundings::Case("toomany", pass);
@@ -171,6 +170,46 @@ TEST_F(SchedulerTest, UnmatchableResourcesEndTheRunWithAnError) {
   EXPECT_EQ(runs[2]->MatchedResources->Devices[0].Name, "res");
   // The slots came back.
   EXPECT_TRUE(s.devices->MatchGlobalResources({{"x", {{"f", "", 2}}}}).has_value());
+}
+
+TEST_F(SchedulerTest, PairedResourceDevices) {
+  Surroundings s({{"pool", 1}});
+  auto pool = [](const std::string& id, const std::string& paired) {
+    device::types::DevicePool p;
+    p.Id = id;
+    device::types::Device d;
+    d.Id = id + "-d0";
+    d.Conn.Protocol = "no-op";
+    d.PairedResource = paired;
+    p.Devices = {d};
+    return p;
+  };
+  s.devices = std::make_shared<device::Manager>(
+      "", std::vector<device::types::DevicePool>{pool("good", "paired"), pool("bad", "nope")},
+      std::vector<device::types::GlobalResourceDevice>{Resource("paired", "f", 1)});
+  s.sched = NewScheduler({s.devices, s.exec, s.tasks, s.earlyExit, s.network, s.tracker});
+  std::string pass = s.Script("pass", "exit 0");
+  auto withReq = Surroundings::Case("withreq", pass);
+  withReq->RequiredResources = {Needs("camera", "f", 1)};
+  auto good = s.Task("good", Surroundings::Suite("g1", {withReq, Surroundings::Case("noreq", pass)}));
+  s.sched->ScheduleTask(good);
+  auto runs = good->TestRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& r : runs) {
+    EXPECT_EQ(r->Report()->Result, ExecutionResult::Passed);
+    ASSERT_TRUE(r->MatchedResources.has_value());
+    EXPECT_EQ(r->MatchedResources->Devices.at(0).Id, "paired");
+  }
+  EXPECT_EQ(runs[0]->MatchedResources->Devices[0].Name, "camera");
+  // No slots were taken for the paired device, so none were added either.
+  EXPECT_EQ((*s.devices->GetGlobalResourcesById({"paired"}))[0].FeaturesMap.at("f")->JobSlots.load(), 1);
+
+  auto bad = s.Task("bad", Surroundings::Suite("g2", {Surroundings::Case("c", pass)}));
+  s.sched->ScheduleTask(bad);
+  auto badRun = bad->TestRuns().at(0);
+  EXPECT_EQ(badRun->Report()->Result, ExecutionResult::ExecutionError);
+  EXPECT_EQ(badRun->FailedToRunError->What(),
+            "failed to setup before running test: there is no global resource with id 'nope'");
 }
 
 TEST_F(SchedulerTest, BusyResourcesMakeRunsWaitTheirTurnWithoutSpinning) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -106,6 +107,7 @@ class Test : public Task_ {
   std::optional<device::types::MatchedGlobalResourceDevices> resources_;
   bool tookSlots_ = false;
   std::thread thread_;
+  std::mutex cancelMu_;  // guards cancelWaiter_ against concurrent cancels
   std::thread cancelWaiter_;
 };
 
