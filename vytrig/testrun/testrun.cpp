@@ -158,6 +158,16 @@ base::Status AddTestResult(junitreporter::Reporter& reporter, Testrun& run) {
   return status;
 }
 
+base::Status WithReportRecord(vytserver::runtypes::TestRun& run,
+                              const std::function<base::Status(junitreporter::types::Testrun&)>& fn) {
+  auto* own = dynamic_cast<Testrun*>(&run);
+  if (!own) return base::Fail("the test run of unique id '" + run.TestCase().UniqueId + "' is not a runner test run");
+  auto record = own->ToReportRecord();
+  auto status = fn(record);
+  own->MergeReportRecord(record);
+  return status;
+}
+
 namespace detail {
 
 std::vector<suite::types::EnvironmentVariable> GetDefaultEnvVars(int port, const std::string& secret,

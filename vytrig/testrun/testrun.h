@@ -129,6 +129,12 @@ std::vector<device::types::RequiredResource> DeviceRequirements(const suite::typ
 // Hands the run to the reporter and takes back the verdict fields it set.
 base::Status AddTestResult(junitreporter::Reporter& reporter, Testrun& run);
 
+// For holders of the callback server's view of a run (a result sent by the
+// test case): hands the reporter's slice of the run to fn and takes back the
+// verdict fields it set. Fails when the view is not a Testrun.
+base::Status WithReportRecord(vytserver::runtypes::TestRun& run,
+                              const std::function<base::Status(junitreporter::types::Testrun&)>& fn);
+
 namespace detail {
 std::vector<suite::types::EnvironmentVariable> GetDefaultEnvVars(int port, const std::string& secret,
                                                                  const std::string& uniqueId);

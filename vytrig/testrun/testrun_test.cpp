@@ -158,5 +158,34 @@ TEST_F(TestrunTest, ReportRecordRoundTrip) {
   EXPECT_EQ(run->Report()->Result, ExecutionResult::Failed);
 }
 
+TEST_F(TestrunTest, WithReportRecordWritesBackThroughTheCallbackView) {
+  auto run = Make({});
+  vytserver::runtypes::TestRun& view = *run;
+  auto s = WithReportRecord(view, [](junitreporter::types::Testrun& rec) -> base::Status {
+    rec.AddedJunitResult = true;
+    rec.Report = junitreporter::types::ExecutionReport{ExecutionResult::Skipped};
+    return base::Fail("reporter said no");
+  });
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().What(), "reporter said no");
+  EXPECT_TRUE(run->AddedJunitResult());
+  EXPECT_EQ(run->Report()->Result, ExecutionResult::Skipped);
+
+  class Foreign : public vytserver::runtypes::TestRun {
+   public:
+    const vytserver::runtypes::TestCaseInfo& TestCase() const override { return info; }
+    std::string TestArtifactsPath() const override { return ""; }
+    std::chrono::system_clock::time_point StartTime() const override { return {}; }
+    vytserver::runtypes::RunContext& Context() override { std::abort(); }
+    vytserver::runtypes::TestCaseInfo info{"c", "s", "g", "g_c", ""};
+  } foreign;
+  bool called = false;
+  EXPECT_FALSE(WithReportRecord(foreign, [&](junitreporter::types::Testrun&) -> base::Status {
+    called = true;
+    return {};
+  }));
+  EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace vytrig::testrun
