@@ -223,6 +223,18 @@ TEST_F(ExecutorTest, HardTimeOutKillsTheWholeGroupEvenWhenAGrandchildHoldsThePip
   EXPECT_FALSE(Alive(grandchild));
 }
 
+TEST_F(ExecutorTest, AnEscapedGrandchildHoldingThePipesDoesNotHoldTheRun) {
+  std::string pidFile = dir_ / "escaped.pid";
+  auto run = Run(MakeCase("escaped", "setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 60' &\nsleep 0.2\nexit 0"));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(exec_->Execute(*run, false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Verdict(*run), ExecutionResult::Passed);
+  // It left the process group on purpose; the test stops what it started.
+  pid_t escaped = std::stoi(base::testing::ReadFile(pidFile));
+  ::kill(escaped, SIGKILL);
+}
+
 TEST_F(ExecutorTest, AReportedVerdictStaysAfterTheSoftTimeOut) {
   auto run = Run(MakeCase("reported", "sleep 0.4", 100));
   run->SetReport({ExecutionResult::Passed});
