@@ -97,6 +97,29 @@ Manager::Manager(std::string configLocation, std::vector<types::DevicePool> pool
     for (auto& d : p.Devices) d.PoolId = p.Id;
     devicePoolMgrs_[p.Id] = std::make_shared<DevicePoolManager>(p);
   }
+  for (const auto& d : globalResources_) {
+    for (const auto& f : d.Features) slotCapacity_[f.get()] = f->JobSlots.load();
+    for (const auto& [_, f] : d.FeaturesMap) slotCapacity_.emplace(f.get(), f->JobSlots.load());
+  }
+}
+
+base::Status Manager::CanEverMatchGlobalResources(const std::vector<types::RequiredResource>& required) const {
+  std::vector<types::GlobalResourceDevice> full;
+  full.reserve(globalResources_.size());
+  for (const auto& d : globalResources_) {
+    types::GlobalResourceDevice copy;
+    copy.Id = d.Id;
+    for (const auto& [name, f] : d.FeaturesMap) {
+      auto fresh = std::make_shared<types::GlobalResourceFeature>(*f);
+      auto cap = slotCapacity_.find(f.get());
+      if (cap != slotCapacity_.end()) fresh->JobSlots = cap->second;
+      copy.FeaturesMap[name] = fresh;
+    }
+    full.push_back(std::move(copy));
+  }
+  auto matched = device::MatchGlobalResources(full, required);
+  if (!matched) return base::Fail(matched.error());
+  return {};
 }
 
 base::Result<std::shared_ptr<DevicePoolManager>> Manager::GetDevicePool(const std::string& poolId) {

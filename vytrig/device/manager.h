@@ -65,11 +65,16 @@ class Manager {
   // free slots.
   base::Result<types::MatchedGlobalResourceDevices> MatchAndTakeGlobalResources(
       const std::vector<types::RequiredResource>& required);
+  // Matches as if every job slot were free: a failure here means the
+  // requirement can never be met, however long a run waits.
+  base::Status CanEverMatchGlobalResources(const std::vector<types::RequiredResource>& required) const;
 
  private:
   std::string configLocation_;
   std::map<std::string, std::shared_ptr<DevicePoolManager>> devicePoolMgrs_;
   std::vector<types::GlobalResourceDevice> globalResources_;
+  // Job slots of every resource feature as loaded, before any run took some.
+  std::map<const types::GlobalResourceFeature*, int64_t> slotCapacity_;
   std::mutex matchMu_;
 };
 

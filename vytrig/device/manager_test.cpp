@@ -120,6 +120,36 @@ types::DevicePool Pool(const std::string& id, std::vector<std::string> deviceIds
   return p;
 }
 
+TEST(ManagerTest, CanEverMatchLooksAtLoadedCapacityNotFreeSlots) {
+  Manager m("", {}, {Res("r1", {Feat("f", "1.0", 2)}), Res("r2", {Feat("g", "", 1)})});
+  auto needs = [](const std::string& feature, const std::string& version, int64_t slots) {
+    RequiredResource r;
+    r.Name = "x";
+    r.Features.emplace_back(feature, version, slots);
+    return std::vector<RequiredResource>{r};
+  };
+  ASSERT_TRUE(m.MatchAndTakeGlobalResources(needs("f", "", 2)));
+  // Busy now, but possible once the slots come back.
+  EXPECT_FALSE(m.MatchGlobalResources(needs("f", "", 1)));
+  struct Case {
+    const char* name;
+    std::vector<RequiredResource> req;
+    bool want;
+  } cases[] = {
+      {"busy but within capacity", needs("f", "", 2), true},
+      {"more slots than loaded", needs("f", "", 3), false},
+      {"version that exists", needs("f", "1.0", 1), true},
+      {"version that does not", needs("f", "2.0", 1), false},
+      {"unknown feature", needs("h", "", 1), false},
+      {"two requirements on one device", [&] {
+         auto r = needs("g", "", 1);
+         r.push_back(needs("g", "", 1)[0]);
+         return r;
+       }(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.CanEverMatchGlobalResources(c.req).has_value(), c.want) << c.name;
+}
+
 TEST(ManagerTest, PoolHandsOutDevicesOneRunAtATime) {
   Manager m("device.json", {Pool("p", {"d1"})}, {});
   auto d = m.TakeDevice("p", std::chrono::seconds(1));
