@@ -23,4 +23,22 @@ base::Result<std::shared_ptr<suite::SuiteManager>> ServiceManager::SuiteManagerI
   return suiteManager_;
 }
 
+executor::ExecutorPtr ServiceManager::ExecutorInstance() {
+  std::lock_guard lock(lock_);
+  if (!executor_) executor_ = executor::NewExecutor(metrics_);
+  return executor_;
+}
+
+task::TaskManagerPtr ServiceManager::TaskManagerInstance() {
+  std::lock_guard lock(lock_);
+  if (!taskManager_) taskManager_ = task::NewTaskManager();
+  return taskManager_;
+}
+
+task::RunnerPtr ServiceManager::TaskRunnerInstance() {
+  std::lock_guard lock(lock_);
+  if (!taskRunner_) taskRunner_ = task::NewTaskRunner();
+  return taskRunner_;
+}
+
 }  // namespace vytrig::service

@@ -12,7 +12,10 @@
 #include "vytrig/device/manager.h"
 #include "vytrig/execution/execution.h"
 #include "vytrig/metrics/types/metrics.h"
+#include "vytrig/executor/executor.h"
 #include "vytrig/suite/suite_manager.h"
+#include "vytrig/task/runner.h"
+#include "vytrig/task/task_manager.h"
 
 namespace vytrig::service {
 
@@ -33,6 +36,10 @@ class ServiceManager {
   // The suite repository over the configuration's test path; an error is
   // returned and the next call tries again.
   base::Result<std::shared_ptr<suite::SuiteManager>> SuiteManagerInstance();
+  // The executor of test-case processes, over the registry's metrics client.
+  executor::ExecutorPtr ExecutorInstance();
+  task::TaskManagerPtr TaskManagerInstance();
+  task::RunnerPtr TaskRunnerInstance();
 
  protected:
   std::mutex lock_;
@@ -41,6 +48,9 @@ class ServiceManager {
   std::shared_ptr<execution::Execution> exec_;
   std::shared_ptr<device::Manager> deviceManager_;
   std::shared_ptr<suite::SuiteManager> suiteManager_;
+  executor::ExecutorPtr executor_;
+  task::TaskManagerPtr taskManager_;
+  task::RunnerPtr taskRunner_;
 };
 
 }  // namespace vytrig::service

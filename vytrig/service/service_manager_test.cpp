@@ -26,5 +26,15 @@ TEST(ServiceManagerTest, DeviceManagerRetriesUntilFileExists) {
   logger::ResetForTesting();
 }
 
+TEST(ServiceManagerTest, SingletonsAreMadeOnceAndShareTheMetricsClient) {
+  auto metrics = std::make_shared<metrics::NoOpMetrics>();
+  ServiceManager services(std::make_shared<config::Config>(), metrics, nullptr);
+  auto executor = services.ExecutorInstance();
+  EXPECT_EQ(executor, services.ExecutorInstance());
+  EXPECT_EQ(executor->Metrics(), metrics);
+  EXPECT_EQ(services.TaskManagerInstance(), services.TaskManagerInstance());
+  EXPECT_EQ(services.TaskRunnerInstance(), services.TaskRunnerInstance());
+}
+
 }  // namespace
 }  // namespace vytrig::service

@@ -42,8 +42,8 @@ base::Status Command::Run() {
   const std::string& name = cmd_->Name;
   std::string ping = PingMetricName(name);
   if (ping.empty()) return {};
-  if (serviceManager_ && serviceManager_->Metrics()) {
-    serviceManager_->Metrics()->CollectMetric(metrics::NewPingMetric(ping));
+  if (serviceManager_) {
+    if (auto m = serviceManager_->ExecutorInstance()->Metrics()) m->CollectMetric(metrics::NewPingMetric(ping));
   }
   if (name == "version") return Version();
   if (name == "list-suites") return ListSuites();
