@@ -4,6 +4,7 @@
 
 #include "kez-sdk/kez/corehandlers/handlers.h"
 #include "kez-sdk/kez/credentials/credentials.h"
+#include "kez-sdk/kez/endpoints/resolver.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 
 namespace kez::defaults {
@@ -14,10 +15,17 @@ kez::Config Config() {
   c.WithCredentials(credentials::AnonymousCredentials())
       .WithRegion(region ? region : "")
       .WithHTTPClient(transport::DefaultClient())
+      .WithEndpointResolver(DefaultResolver())
       .WithMaxRetries(UseServiceDefaultRetries)
       .WithLogger(NewDefaultLogger())
       .WithLogLevel(LogOff);
   return c;
+}
+
+// The built-in table lives for the whole process; the record only refers to it.
+std::shared_ptr<endpoints::Resolver> DefaultResolver() {
+  return std::shared_ptr<endpoints::Resolver>(std::shared_ptr<void>(),
+                                              const_cast<endpoints::partitions*>(&endpoints::DefaultResolver()));
 }
 
 request::Handlers Handlers() {

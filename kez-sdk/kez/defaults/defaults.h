@@ -2,14 +2,20 @@
 // starts from. Both return fresh values on every call.
 #pragma once
 
+#include <memory>
+
 #include "kez-sdk/kez/config.h"
 #include "kez-sdk/kez/request/handlers.h"
 
 namespace kez::defaults {
 
 // Anonymous credentials, the region of "KEZ_REGION", the shared HTTP client,
-// service-default retries, the standard-output logger and LogOff.
+// the built-in endpoint resolver, service-default retries, the
+// standard-output logger and LogOff.
 kez::Config Config();
+
+// The built-in endpoint table as a resolver the configuration can hold.
+std::shared_ptr<endpoints::Resolver> DefaultResolver();
 
 request::Handlers Handlers();
 

@@ -7,7 +7,7 @@
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
+using ::internal::codederr::Coded;
 using K = CredentialProviderKind;
 
 std::unexpected<base::Error> CodedFail(const char* code, const char* message) {

@@ -5,7 +5,7 @@
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
+using ::internal::codederr::Coded;
 using Kind = SharedConfigError::Kind;
 
 struct ParsedFile {
@@ -206,7 +206,7 @@ base::Status SharedConfig::ValidateLumoConfiguration() const {
   check(LumoStartURL, "lumo_start_url");
   if (missing.empty()) return {};
   return base::Fail(fmt::format("profile {} is configured to use Lumo but is missing required configuration: {}",
-                                internal::codederr::Quote(Profile), missing));
+                                ::internal::codederr::Quote(Profile), missing));
 }
 
 SharedConfigResult LoadSharedConfig(const std::string& profile, const std::vector<std::string>& files, bool exOpts) {

@@ -19,7 +19,7 @@
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
+using ::internal::codederr::Coded;
 
 constexpr const char* kCAErr = "LoadCustomCABundleError";
 constexpr const char* kCertErr = "LoadClientTLSCertError";
