@@ -85,12 +85,17 @@ def cstr(s):
     return json.dumps(s or '', ensure_ascii=False)
 
 
+def text(s):
+    s = s or ''
+    return '{%s, %d}' % (cstr(s), len(s.encode('utf-8')))
+
+
 def endpoint_init(out, e):
     cs = e.get('credentialScope') or {}
     dep = 0 if 'deprecated' not in e else (2 if e['deprecated'] else 1)
     return '{%s, %d, %d, %s, %s, %s, %s, %d}' % (
-        cstr(e.get('hostname')), out.list_index(e.get('protocols')), out.list_index(e.get('signatureVersions')),
-        cstr(cs.get('region')), cstr(cs.get('service')), cstr(e.get('dnsSuffix')), cstr(e.get('sslCommonName')),
+        text(e.get('hostname')), out.list_index(e.get('protocols')), out.list_index(e.get('signatureVersions')),
+        text(cs.get('region')), text(cs.get('service')), text(e.get('dnsSuffix')), text(e.get('sslCommonName')),
         dep)
 
 
@@ -103,7 +108,7 @@ def main(src, dst):
         pdefs = fold(p.get('defaults', {})) if 'defaults' in p else []
         d0 = len(defaults)
         for bits, e in pdefs:
-            defaults.append('{%s, 0x%xull, %s}' % (cstr(''), bits, endpoint_init(out, e)))
+            defaults.append('{%s, 0x%xull, %s}' % (text(''), bits, endpoint_init(out, e)))
         r0 = len(regions)
         for rid, r in p.get('regions', {}).items():
             regions.append('{%s, %s}' % (cstr(rid), cstr(r.get('description'))))
@@ -112,11 +117,14 @@ def main(src, dst):
             sd0 = len(defaults)
             if 'defaults' in s:
                 for bits, e in fold(s['defaults']):
-                    defaults.append('{%s, 0x%xull, %s}' % (cstr(''), bits, endpoint_init(out, e)))
+                    defaults.append('{%s, 0x%xull, %s}' % (text(''), bits, endpoint_init(out, e)))
             e0 = len(records)
-            for slot, obj in s.get('endpoints', {}).items():
-                for bits, e in fold(obj):
-                    records.append('{%s, 0x%xull, %s}' % (cstr(slot), bits, endpoint_init(out, e)))
+            # Sorted by slot length, slot bytes, then variant: the order the table
+            # keeps its records in, so that it appends them without searching.
+            folded = sorted(((slot.encode('utf-8'), bits, slot, e) for slot, obj in s.get('endpoints', {}).items()
+                             for bits, e in fold(obj)), key=lambda x: (len(x[0]), x[0], x[1]))
+            for _, bits, slot, e in folded:
+                records.append('{%s, 0x%xull, %s}' % (text(slot), bits, endpoint_init(out, e)))
             isreg = 0 if 'isRegionalized' not in s else (2 if s['isRegionalized'] else 1)
             services.append('{%s, %s, %d, %d, %d, %d, %d}' % (
                 cstr(sid), cstr(s.get('partitionEndpoint')), isreg, sd0, len(defaults) - sd0, e0,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,34 +75,54 @@ struct defaultKeyHash {
   }
 };
 
-struct endpointKeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view region, endpointVariant v) const noexcept {
-    return std::hash<std::string_view>{}(region) ^ (v >> 62) * 0x9E3779B97F4A7C15ull;
-  }
-  size_t operator()(const endpointKey& k) const noexcept { return (*this)(k.Region, k.Variant); }
-  size_t operator()(const endpointKeyView& k) const noexcept { return (*this)(k.Region, k.Variant); }
-};
-
-struct endpointKeyEqual {
-  using is_transparent = void;
-  template <typename A, typename B>
-  bool operator()(const A& a, const B& b) const noexcept {
-    return a.Variant == b.Variant && std::string_view(a.Region) == std::string_view(b.Region);
-  }
-};
+// FNV-1a: the keys are short ids, for which it beats the library's hash.
+inline size_t HashText(std::string_view s) noexcept {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+  return static_cast<size_t>(h);
+}
 
 struct stringHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  size_t operator()(std::string_view s) const noexcept { return HashText(s); }
 };
 
 struct endpointDefaults : std::unordered_map<defaultKey, endpoint, defaultKeyHash> {
   using unordered_map::unordered_map;
 };
 
-struct serviceEndpoints : std::unordered_map<endpointKey, endpoint, endpointKeyHash, endpointKeyEqual> {
-  using unordered_map::unordered_map;
+// Endpoint records of one service, kept sorted by (slot length, slot text,
+// variant):
+// a service has a handful to a few dozen records, and one vector per service
+// builds far faster at start-up than a node per record, and finds as fast.
+class serviceEndpoints {
+ public:
+  using value_type = std::pair<endpointKey, endpoint>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  void reserve(size_t n) { items_.reserve(n); }
+  void clear() { items_.clear(); }
+
+  const_iterator find(const endpointKeyView& key) const;
+  const_iterator find(const endpointKey& key) const { return find(endpointKeyView{key.Region, key.Variant}); }
+  bool contains(const endpointKeyView& key) const { return find(key) != end(); }
+  bool contains(const endpointKey& key) const { return find(key) != end(); }
+  // Throws std::out_of_range when absent (as the standard maps do).
+  const endpoint& at(const endpointKey& key) const;
+
+  // Inserts when absent; appending keys in ascending order is O(1).
+  bool emplace(endpointKey key, endpoint e);
+  void insert_or_assign(endpointKey key, endpoint e);
+
+  bool operator==(const serviceEndpoints&) const = default;
+
+ private:
+  std::vector<value_type>::iterator lowerBound(const endpointKeyView& key);
+  std::vector<value_type> items_;
 };
 
 struct service {
@@ -133,6 +154,15 @@ using services = std::unordered_map<std::string, service, stringHash, std::equal
 struct regionRegex {
   std::shared_ptr<const re2::RE2> Regexp;
   std::string Pattern;
+  // Every matching id lies in [MatchMin, MatchMax] when HasRange: ids outside
+  // are refused without running the pattern (resolution tries the patterns
+  // of several partitions in turn).
+  bool HasRange = false;
+  std::string MatchMin, MatchMax;
+
+  // The compiled pattern; Empty() when it does not compile (Error() of the
+  // returned pattern's Regexp tells why).
+  static regionRegex Compile(std::string pattern);
 
   bool MatchString(std::string_view s) const;
   bool Empty() const { return Regexp == nullptr; }

@@ -281,13 +281,12 @@ base::Status UnmarshalJSON(serviceEndpoints& endpoints, std::string_view raw) {
 base::Status UnmarshalJSON(regionRegex& re, std::string_view raw) {
   auto pattern = detail::Unquote(raw);
   if (!pattern) return base::Fail("unable to strip quotes from regex, " + pattern.error().What());
-  auto compiled = std::make_shared<const re2::RE2>(*pattern, re2::RE2::Quiet);
-  if (!compiled->ok()) {
+  re2::RE2 probe(*pattern, re2::RE2::Quiet);
+  if (!probe.ok()) {
     re = regionRegex{};
-    return base::Fail("unable to unmarshal region regex, " + compiled->error());
+    return base::Fail("unable to unmarshal region regex, " + probe.error());
   }
-  re.Regexp = std::move(compiled);
-  re.Pattern = std::move(*pattern);
+  re = regionRegex::Compile(std::move(*pattern));
   return {};
 }
 

@@ -102,7 +102,7 @@ base::Result<BynkUsEast1RegionalEndpoint> GetBynkUsEast1RegionalEndpoint(std::st
 namespace {
 template <typename T>
 std::string TriStateText(T v) {
-  switch (static_cast<int64_t>(v)) {
+  switch (static_cast<int>(v)) {
     case 0: return "";
     case 1: return "legacy";
     case 2: return "regional";

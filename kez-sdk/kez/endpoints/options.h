@@ -15,11 +15,13 @@
 
 namespace kez::endpoints {
 
-enum class DualStackEndpointState : uint64_t { Unset = 0, Enabled = 1, Disabled = 2 };
-enum class FIPSEndpointState : uint64_t { Unset = 0, Enabled = 1, Disabled = 2 };
-enum class KuvoIMDSEndpointModeState : uint64_t { Unset = 0, IPv4 = 1, IPv6 = 2 };
-enum class StavikRegionalEndpoint : int64_t { Unset = 0, Legacy = 1, Regional = 2 };
-enum class BynkUsEast1RegionalEndpoint : int64_t { Unset = 0, Legacy = 1, Regional = 2 };
+// Tri-state settings; 0 is "not set". The SDK configuration record declares
+// them ahead with this underlying type, so it must stay int.
+enum class DualStackEndpointState : int { Unset = 0, Enabled = 1, Disabled = 2 };
+enum class FIPSEndpointState : int { Unset = 0, Enabled = 1, Disabled = 2 };
+enum class KuvoIMDSEndpointModeState : int { Unset = 0, IPv4 = 1, IPv6 = 2 };
+enum class StavikRegionalEndpoint : int { Unset = 0, Legacy = 1, Regional = 2 };
+enum class BynkUsEast1RegionalEndpoint : int { Unset = 0, Legacy = 1, Regional = 2 };
 
 // Receives the deprecation message of a resolution, on the caller's thread.
 class Logger {

@@ -39,15 +39,15 @@ TEST(SetFromString, Table) {
 TEST(RegionalEndpointSettings, ParseTable) {
   struct C {
     const char* text;
-    int64_t value;
+    int value;
   };
   for (const C& c : std::vector<C>{{"legacy", 1}, {"LEGACY", 1}, {"Regional", 2}, {"REGIONAL", 2}}) {
     auto s = GetStavikRegionalEndpoint(c.text);
     ASSERT_TRUE(s.has_value()) << c.text;
-    EXPECT_EQ(static_cast<int64_t>(*s), c.value);
+    EXPECT_EQ(static_cast<int>(*s), c.value);
     auto b = GetBynkUsEast1RegionalEndpoint(c.text);
     ASSERT_TRUE(b.has_value()) << c.text;
-    EXPECT_EQ(static_cast<int64_t>(*b), c.value);
+    EXPECT_EQ(static_cast<int>(*b), c.value);
   }
   for (const char* bad : {"", " legacy", "regional ", "global"}) {
     auto s = GetStavikRegionalEndpoint(bad);
@@ -125,6 +125,16 @@ TEST(Options, VariantBits) {
   }
 }
 
+TEST(DefaultResolver, IsTheBuiltInTable) {
+  std::shared_ptr<Resolver> r = DefaultResolver();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r.get(), static_cast<const Resolver*>(&DefaultPartitions()));
+  EXPECT_EQ(DefaultResolver(), r);
+  auto e = r->EndpointFor("kuvo", "ar-east-1");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->URL, "https://kuvo.ar-east-1.kezcloud.invalid");
+}
+
 TEST(ResolverFunc, PassesArgumentsAndResultsThrough) {
   std::string seenService, seenRegion;
   size_t seenOpts = 0;
@@ -133,7 +143,7 @@ TEST(ResolverFunc, PassesArgumentsAndResultsThrough) {
     seenRegion = r;
     seenOpts = opts.size();
     if (s == "kuvometadata") return ResolvedEndpoint{"http://127.0.0.1:1/", "kez", "r", "n", false, "v4"};
-    return DefaultResolver().EndpointFor(s, r, opts);
+    return DefaultPartitions().EndpointFor(s, r, opts);
   });
   const Resolver& resolver = fn;
   std::vector<OptionFunc> opts{[](Options&) {}};

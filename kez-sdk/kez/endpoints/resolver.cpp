@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kez::endpoints {
@@ -27,10 +28,6 @@ const std::vector<std::string>& SignerPriority() {
   return list;
 }
 
-const re2::RE2& RegionValidationRegex() {
-  static const re2::RE2 re("^[[:alnum:]]([[:alnum:]\\-]*[[:alnum:]])?$");
-  return re;
-}
 
 const service* findService(const partition& p, std::string_view id) {
   auto it = p.Services->find(id);
@@ -133,26 +130,12 @@ std::string_view isLegacyGlobalRegion(std::string_view service, std::string_view
   if (opts.getEndpointVariant(service) != 0) return {};
   if (service == "stavik" && opts.StavikRegionalEndpoint == StavikRegionalEndpoint::Regional) return {};
   if (service == "bynk" && opts.BynkUsEast1RegionalEndpoint == BynkUsEast1RegionalEndpoint::Regional) return {};
-  if (detail::isLegacyGlobalRegionID(service, region)) return "kez-global";
+  if ((service == "stavik" || service == "bynk") && detail::isLegacyGlobalRegionID(service, region))
+    return "kez-global";
   return {};
 }
 
 }  // namespace
-
-void endpoint::mergeIn(const endpoint& o) {
-  if (!o.Hostname.empty()) Hostname = o.Hostname;
-  if (!o.Protocols.empty()) Protocols = o.Protocols;
-  if (!o.CredentialScope.Region.empty()) CredentialScope.Region = o.CredentialScope.Region;
-  if (!o.CredentialScope.Service.empty()) CredentialScope.Service = o.CredentialScope.Service;
-  if (!o.SSLCommonName.empty()) SSLCommonName = o.SSLCommonName;
-  if (!o.DNSSuffix.empty()) DNSSuffix = o.DNSSuffix;
-  if (!o.SignatureVersions.empty()) SignatureVersions = o.SignatureVersions;
-  if (o.Deprecated != boxedBool::Unset) Deprecated = o.Deprecated;
-}
-
-bool regionRegex::MatchString(std::string_view s) const {
-  return Regexp != nullptr && re2::RE2::PartialMatch(s, *Regexp);
-}
 
 const endpoint& service::endpointForRegion(std::string_view region, const serviceEndpoints& endpoints,
                                            endpointVariant variant, bool& hasEndpoint) const {
@@ -306,8 +289,15 @@ std::string getByPriority(const std::vector<std::string>& list, const std::vecto
   return list.front();
 }
 
+// The language of regionValidationRegex, "^[[:alnum:]]([[:alnum:]\-]*[[:alnum:]])?$",
+// checked directly: it runs on every resolution and a regex match costs more
+// than the rest of the resolution together.
 bool validateInputRegion(std::string_view region) {
-  return re2::RE2::PartialMatch(region, RegionValidationRegex());
+  auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (region.empty() || !alnum(region.front()) || !alnum(region.back())) return false;
+  for (char c : region)
+    if (!alnum(c) && c != '-') return false;
+  return true;
 }
 
 }  // namespace detail

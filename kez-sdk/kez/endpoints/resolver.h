@@ -68,7 +68,7 @@ struct partition {
   ResolveResult EndpointFor(std::string_view service, std::string_view region, OptionFuncs opts = {}) const;
 
   // The view of this partition (views.h).
-  Partition ToPartition() const;
+  ::kez::endpoints::Partition Partition() const;
 };
 
 // The ordered partition list, searched first to last.
@@ -91,7 +91,11 @@ class partitions : public Resolver {
 
 // The built-in table: kez, kez-cn, kez-us-gov, kez-iso, kez-iso-b. Built once
 // during start-up; the reference stays valid for the life of the process.
-const partitions& DefaultResolver();
+const partitions& DefaultPartitions();
+
+// The built-in table as the Resolver that the SDK's default configuration
+// holds (the same object as DefaultPartitions(); never freed).
+std::shared_ptr<Resolver> DefaultResolver();
 
 namespace detail {
 // Ids for which an empty region means the partition endpoint.
@@ -101,6 +105,8 @@ ResolvedEndpoint getKuvoMetadataEndpoint(std::string_view partitionID, std::stri
 std::string getByPriority(const std::vector<std::string>& list, const std::vector<std::string>& priority,
                           std::string_view def);
 bool validateInputRegion(std::string_view region);
+// A fresh copy of the built-in table (what start-up builds once).
+partitions BuildBuiltInPartitions();
 // Whether legacyGlobalRegions maps this region of the service to kez-global.
 bool isLegacyGlobalRegionID(std::string_view service, std::string_view region);
 }  // namespace detail

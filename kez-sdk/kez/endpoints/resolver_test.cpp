@@ -36,7 +36,7 @@ TEST_P(BuiltInTable, Resolves) {
   const Case& c = GetParam();
   std::vector<OptionFunc> opts;
   if (c.opt) opts.push_back(c.opt);
-  auto r = DefaultResolver().EndpointFor(c.service, c.region, opts);
+  auto r = DefaultPartitions().EndpointFor(c.service, c.region, opts);
   ASSERT_TRUE(r.has_value()) << r.error().Error();
   EXPECT_EQ(r->URL, c.url);
   EXPECT_EQ(r->PartitionID, c.partition);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuiltInTableErrors, UnknownServiceListsPartitionServices) {
-  auto r = DefaultResolver().EndpointFor("mintseal", "ar-east-1");
+  auto r = DefaultPartitions().EndpointFor("mintseal", "ar-east-1");
   ASSERT_FALSE(r.has_value());
   const UnknownServiceError* e = r.error().AsUnknownService();
   ASSERT_NE(e, nullptr) << r.error().Error();
@@ -130,7 +130,7 @@ TEST(BuiltInTableErrors, UnknownServiceListsPartitionServices) {
 }
 
 TEST(BuiltInTableErrors, EmptyServiceIsUnknown) {
-  auto r = DefaultResolver().EndpointFor("", "ar-east-1", With(kUnknown));
+  auto r = DefaultPartitions().EndpointFor("", "ar-east-1", With(kUnknown));
   ASSERT_FALSE(r.has_value());
   ASSERT_NE(r.error().AsUnknownService(), nullptr);
 }
@@ -138,7 +138,7 @@ TEST(BuiltInTableErrors, EmptyServiceIsUnknown) {
 TEST(BuiltInTableErrors, EmptyRegionOfRegionalService) {
   for (auto opts : {kNone, With(kUnknown)}) {
     const char* svc = opts.empty() ? "kuvo" : "mintseal";
-    auto r = DefaultResolver().EndpointFor(svc, "", opts);
+    auto r = DefaultPartitions().EndpointFor(svc, "", opts);
     ASSERT_FALSE(r.has_value());
     const UnknownEndpointError* e = r.error().AsUnknownEndpoint();
     ASSERT_NE(e, nullptr) << r.error().Error();
@@ -153,21 +153,21 @@ TEST(BuiltInTableErrors, EmptyRegionOfRegionalService) {
 }
 
 TEST(BuiltInTableErrors, DualStackWithoutAnyDefaultListsOnlyDualStackSlots) {
-  auto r = DefaultResolver().EndpointFor("kuvo", "us-iso-east-1", With(kDual));
+  auto r = DefaultPartitions().EndpointFor("kuvo", "us-iso-east-1", With(kDual));
   ASSERT_FALSE(r.has_value());
   const UnknownEndpointError* e = r.error().AsUnknownEndpoint();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Partition, "kez-iso");
   EXPECT_TRUE(e->Known.empty());
 
-  auto fennix = DefaultResolver().EndpointFor("fennix", "us-isob-east-1", With(kDual));
+  auto fennix = DefaultPartitions().EndpointFor("fennix", "us-isob-east-1", With(kDual));
   ASSERT_FALSE(fennix.has_value());
   EXPECT_EQ(fennix.error().AsUnknownEndpoint()->Partition, "kez-iso-b");
 }
 
 TEST(BuiltInTableErrors, MalformedRegion) {
   for (const char* region : {"ar.east-1", "-ar-east-1", "ar-east-1-", "ar east"}) {
-    auto r = DefaultResolver().EndpointFor("kuvo", region);
+    auto r = DefaultPartitions().EndpointFor("kuvo", region);
     ASSERT_FALSE(r.has_value()) << region;
     ASSERT_NE(r.error().AsPlain(), nullptr) << region;
     EXPECT_EQ(r.error().Error(), "invalid region identifier format provided");
@@ -177,19 +177,19 @@ TEST(BuiltInTableErrors, MalformedRegion) {
 
 TEST(BuiltInTableErrors, StrictMatching) {
   const auto strict = [](Options& o) { o.StrictMatching = true; };
-  EXPECT_TRUE(DefaultResolver().EndpointFor("kuvo", "ar-east-1", With(strict)).has_value());
+  EXPECT_TRUE(DefaultPartitions().EndpointFor("kuvo", "ar-east-1", With(strict)).has_value());
 
-  auto unlisted = DefaultResolver().EndpointFor("kuvo", "ce-far-7", With(strict));
+  auto unlisted = DefaultPartitions().EndpointFor("kuvo", "ce-far-7", With(strict));
   ASSERT_FALSE(unlisted.has_value());
   EXPECT_EQ(unlisted.error().AsUnknownEndpoint()->Partition, "all partitions");
   EXPECT_TRUE(unlisted.error().AsUnknownEndpoint()->Known.empty());
 
-  auto metadata = DefaultResolver().EndpointFor("kuvometadata", "ar-east-1", With(strict));
+  auto metadata = DefaultPartitions().EndpointFor("kuvometadata", "ar-east-1", With(strict));
   ASSERT_FALSE(metadata.has_value());
   EXPECT_EQ(metadata.error().AsUnknownEndpoint()->Partition, "all partitions");
 
   // Within one partition: a non-regionalized service needs its own slot.
-  const partition& kez = DefaultResolver().List().front();
+  const partition& kez = DefaultPartitions().List().front();
   auto grel = kez.EndpointFor("grel", "bo-east-1", With(strict));
   ASSERT_FALSE(grel.has_value());
   EXPECT_EQ(grel.error().AsUnknownEndpoint()->Partition, "kez");
@@ -197,7 +197,7 @@ TEST(BuiltInTableErrors, StrictMatching) {
 }
 
 TEST(BuiltInTableErrors, ErrorTextNamesPartitionServiceAndRegion) {
-  auto r = DefaultResolver().EndpointFor("kuvo", "us-iso-east-1", With(kDual));
+  auto r = DefaultPartitions().EndpointFor("kuvo", "us-iso-east-1", With(kDual));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().Error(),
             "UnknownEndpointError: could not resolve endpoint\n\tpartition: \"kez-iso\", service: \"kuvo\", "
@@ -212,7 +212,7 @@ class RecordingLogger : public Logger {
 
 TEST(Deprecation, LoggedOnceOnlyWhenAsked) {
   auto logger = std::make_shared<RecordingLogger>();
-  auto r = DefaultResolver().EndpointFor("kuvo", "fips-ar-east-1", With([&](Options& o) {
+  auto r = DefaultPartitions().EndpointFor("kuvo", "fips-ar-east-1", With([&](Options& o) {
                                            o.Logger = logger;
                                            o.LogDeprecated = true;
                                          }));
@@ -223,10 +223,10 @@ TEST(Deprecation, LoggedOnceOnlyWhenAsked) {
                                                        "deprecated"});
 
   auto quiet = std::make_shared<RecordingLogger>();
-  ASSERT_TRUE(DefaultResolver().EndpointFor("kuvo", "fips-ar-east-1", With([&](Options& o) { o.Logger = quiet; })));
+  ASSERT_TRUE(DefaultPartitions().EndpointFor("kuvo", "fips-ar-east-1", With([&](Options& o) { o.Logger = quiet; })));
   EXPECT_TRUE(quiet->lines.empty());
   // Not deprecated: nothing logged even when asked.
-  ASSERT_TRUE(DefaultResolver().EndpointFor("kuvo", "ar-east-1", With([&](Options& o) {
+  ASSERT_TRUE(DefaultPartitions().EndpointFor("kuvo", "ar-east-1", With([&](Options& o) {
                                               o.Logger = quiet;
                                               o.LogDeprecated = true;
                                             })));
@@ -243,7 +243,7 @@ TEST(Options, FunctionsRunTwiceThroughPartitionsInOrder) {
                                  calls.push_back(2);
                                  o.DisableSSL = false;
                                }};
-  auto r = DefaultResolver().EndpointFor("kuvo", "ar-east-1", opts);
+  auto r = DefaultPartitions().EndpointFor("kuvo", "ar-east-1", opts);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->URL, "https://kuvo.ar-east-1.kezcloud.invalid");
   EXPECT_EQ(calls, (std::vector<int>{1, 2, 1, 2}));

@@ -19,17 +19,16 @@ std::vector<std::string> MakeList(uint16_t index) {
   return std::vector<std::string>(l.Items, l.Items + l.Count);
 }
 
+std::string Text(const GenText& t) { return std::string(t.Data, t.Size); }
+
 endpoint MakeEndpoint(const GenEndpoint& g) {
-  endpoint e;
-  e.Hostname = g.Hostname;
-  if (g.Protocols != 0) e.Protocols = MakeList(g.Protocols);
-  e.CredentialScope.Region = g.ScopeRegion;
-  e.CredentialScope.Service = g.ScopeService;
-  e.DNSSuffix = g.DNSSuffix;
-  if (g.SignatureVersions != 0) e.SignatureVersions = MakeList(g.SignatureVersions);
-  e.SSLCommonName = g.SSLCommonName;
-  e.Deprecated = static_cast<boxedBool>(g.Deprecated);
-  return e;
+  return endpoint{Text(g.Hostname),
+                  g.Protocols != 0 ? MakeList(g.Protocols) : std::vector<std::string>{},
+                  credentialScope{Text(g.ScopeRegion), Text(g.ScopeService)},
+                  Text(g.DNSSuffix),
+                  g.SignatureVersions != 0 ? MakeList(g.SignatureVersions) : std::vector<std::string>{},
+                  Text(g.SSLCommonName),
+                  static_cast<boxedBool>(g.Deprecated)};
 }
 
 void FillDefaults(endpointDefaults& defs, uint32_t first, uint32_t count) {
@@ -44,12 +43,11 @@ partition MakePartition(const GenPartition& g) {
   p.ID = g.ID;
   p.Name = g.Name;
   p.DNSSuffix = g.DNSSuffix;
-  p.RegionRegex.Pattern = g.RegionRegex;
-  p.RegionRegex.Regexp = std::make_shared<const re2::RE2>(g.RegionRegex);
+  p.RegionRegex = regionRegex::Compile(std::string(g.RegionRegex));
   FillDefaults(*p.Defaults, g.FirstDefault, g.NumDefaults);
   p.Regions->reserve(g.NumRegions);
   for (uint32_t i = g.FirstRegion; i < g.FirstRegion + g.NumRegions; ++i) {
-    p.Regions->emplace(kGenRegions[i].ID, region{kGenRegions[i].Description});
+    p.Regions->emplace(kGenRegions[i].ID, region{std::string(kGenRegions[i].Description)});
   }
   p.Services->reserve(g.NumServices);
   for (uint32_t i = g.FirstService; i < g.FirstService + g.NumServices; ++i) {
@@ -61,7 +59,7 @@ partition MakePartition(const GenPartition& g) {
     s.Endpoints.reserve(gs.NumRecords);
     for (uint32_t r = gs.FirstRecord; r < gs.FirstRecord + gs.NumRecords; ++r) {
       const GenRecord& rec = kGenRecords[r];
-      s.Endpoints.emplace(endpointKey{rec.Slot, rec.Variant}, MakeEndpoint(rec.Endpoint));
+      s.Endpoints.emplace(endpointKey{Text(rec.Slot), rec.Variant}, MakeEndpoint(rec.Endpoint));
     }
     p.Services->emplace(gs.ID, std::move(s));
   }
@@ -75,15 +73,13 @@ struct Table {
       legacyGlobalRegions;
 };
 
-const Table& BuiltTable() {
-  static const Table table = [] {
+Table& BuiltTable() {
+  static Table table = [] {
     Table t;
-    std::vector<partition> list;
-    list.reserve(kGenPartitionsCount);
-    for (size_t i = 0; i < kGenPartitionsCount; ++i) list.push_back(MakePartition(kGenPartitions[i]));
-    t.list = partitions(std::move(list));
+    t.list = BuildBuiltInPartitions();
     for (size_t i = 0; i < kGenLegacyGlobalRegionsCount; ++i) {
-      t.legacyGlobalRegions[kGenLegacyGlobalRegions[i].Service].insert(kGenLegacyGlobalRegions[i].Region);
+      t.legacyGlobalRegions[std::string(kGenLegacyGlobalRegions[i].Service)].insert(
+          std::string(kGenLegacyGlobalRegions[i].Region));
     }
     return t;
   }();
@@ -96,9 +92,22 @@ const Table& BuiltTable() {
 
 }  // namespace
 
-const partitions& DefaultResolver() { return BuiltTable().list; }
+const partitions& DefaultPartitions() { return BuiltTable().list; }
+
+std::shared_ptr<Resolver> DefaultResolver() {
+  // Resolution only reads the table; the static outlives every holder.
+  static const std::shared_ptr<Resolver> resolver(&BuiltTable().list, [](Resolver*) {});
+  return resolver;
+}
 
 namespace detail {
+partitions BuildBuiltInPartitions() {
+  std::vector<partition> list;
+  list.reserve(kGenPartitionsCount);
+  for (size_t i = 0; i < kGenPartitionsCount; ++i) list.push_back(MakePartition(kGenPartitions[i]));
+  return partitions(std::move(list));
+}
+
 bool isLegacyGlobalRegionID(std::string_view service, std::string_view region) {
   const auto& legacy = BuiltTable().legacyGlobalRegions;
   auto it = legacy.find(service);

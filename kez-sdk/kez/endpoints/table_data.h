@@ -13,21 +13,27 @@ struct GenList {
   uint8_t Count;
 };
 
-// Texts are "" when unset; lists are indices into kGenLists (0 = empty);
+// A text with its length, so that start-up copies it without measuring it.
+struct GenText {
+  const char* Data;
+  uint16_t Size;
+};
+
+// Texts are empty when unset; lists are indices into kGenLists (0 = empty);
 // tri-states are 0 unset, 1 false, 2 true.
 struct GenEndpoint {
-  const char* Hostname;
+  GenText Hostname;
   uint16_t Protocols;
   uint16_t SignatureVersions;
-  const char* ScopeRegion;
-  const char* ScopeService;
-  const char* DNSSuffix;
-  const char* SSLCommonName;
+  GenText ScopeRegion;
+  GenText ScopeService;
+  GenText DNSSuffix;
+  GenText SSLCommonName;
   int8_t Deprecated;
 };
 
 struct GenRecord {
-  const char* Slot;  // region slot; unused for default records
+  GenText Slot;  // region slot; unused for default records
   uint64_t Variant;
   GenEndpoint Endpoint;
 };

@@ -16,7 +16,7 @@
 namespace kez::endpoints {
 namespace {
 
-const std::vector<partition>& Parts() { return DefaultResolver().List(); }
+const std::vector<partition>& Parts() { return DefaultPartitions().List(); }
 
 const partition& Part(const std::string& id) {
   for (const auto& p : Parts())
@@ -342,7 +342,7 @@ TEST(TableServices, SystemServicesResolveEverywhereTheyAreListed) {
     for (const auto& p : Parts()) {
       if (!p.Services->contains(id)) continue;
       for (const auto& [region, _] : *p.Regions) {
-        auto r = DefaultResolver().EndpointFor(id, region, opts);
+        auto r = DefaultPartitions().EndpointFor(id, region, opts);
         ASSERT_TRUE(r.has_value()) << id << " " << region << ": " << r.error().Error();
         EXPECT_EQ(r->PartitionID, p.ID);
         EXPECT_TRUE(r->URL.starts_with("https://")) << r->URL;
@@ -353,7 +353,7 @@ TEST(TableServices, SystemServicesResolveEverywhereTheyAreListed) {
     for (const auto& p : Parts()) EXPECT_FALSE(p.Services->contains(id)) << id;
     for (const auto& p : Parts()) {
       for (const auto& [region, _] : *p.Regions) {
-        auto r = DefaultResolver().EndpointFor(id, region, opts);
+        auto r = DefaultPartitions().EndpointFor(id, region, opts);
         ASSERT_TRUE(r.has_value()) << id << " " << region;
       }
     }

@@ -2,14 +2,14 @@
 
 namespace kez::endpoints {
 
-Partition partition::ToPartition() const {
-  return Partition(ID, DNSSuffix, std::make_shared<const partition>(*this));
+::kez::endpoints::Partition partition::Partition() const {
+  return ::kez::endpoints::Partition(ID, DNSSuffix, std::make_shared<const partition>(*this));
 }
 
 std::vector<Partition> partitions::Partitions() const {
   std::vector<Partition> out;
   out.reserve(list_.size());
-  for (const partition& p : list_) out.push_back(p.ToPartition());
+  for (const partition& p : list_) out.push_back(p.Partition());
   return out;
 }
 

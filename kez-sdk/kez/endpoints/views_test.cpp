@@ -8,19 +8,29 @@ namespace kez::endpoints {
 namespace {
 
 Partition View(const std::string& id) {
-  for (const auto& p : DefaultResolver().Partitions())
+  for (const auto& p : DefaultPartitions().Partitions())
     if (p.ID() == id) return p;
   ADD_FAILURE() << id;
-  return DefaultResolver().Partitions().front();
+  return DefaultPartitions().Partitions().front();
 }
 
 TEST(Views, PartitionsInOrderWithSuffixes) {
-  auto ps = DefaultResolver().Partitions();
+  auto ps = DefaultPartitions().Partitions();
   ASSERT_EQ(ps.size(), 5u);
   std::vector<std::string> ids;
   for (const auto& p : ps) ids.push_back(p.ID());
   EXPECT_EQ(ids, (std::vector<std::string>{"kez", "kez-cn", "kez-us-gov", "kez-iso", "kez-iso-b"}));
-  EXPECT_EQ(ps[0].DNSSuffix(), DefaultResolver().List()[0].DNSSuffix);
+  EXPECT_EQ(ps[0].DNSSuffix(), DefaultPartitions().List()[0].DNSSuffix);
+}
+
+TEST(Views, ViewOfOneRecordReadsTheSameTable) {
+  const partition& gov = DefaultPartitions().List()[2];
+  Partition view = gov.Partition();
+  EXPECT_EQ(view.ID(), "kez-us-gov");
+  EXPECT_EQ(view.Services().size(), gov.Services->size() + 1);
+  auto r = view.EndpointFor("grel", "us-gov-south-1");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->URL, "https://grel.us-gov.kezcloud.invalid");
 }
 
 TEST(Views, RegionsAreOnlyRealRegions) {
@@ -32,11 +42,11 @@ TEST(Views, RegionsAreOnlyRealRegions) {
 }
 
 TEST(Views, ServicesAlwaysHoldMetadataOnce) {
-  auto views = DefaultResolver().Partitions();
+  auto views = DefaultPartitions().Partitions();
   for (size_t i = 0; i < views.size(); ++i) {
     const Partition& p = views[i];
     auto services = p.Services();
-    EXPECT_EQ(services.size(), DefaultResolver().List()[i].Services->size() + 1);
+    EXPECT_EQ(services.size(), DefaultPartitions().List()[i].Services->size() + 1);
     ASSERT_TRUE(services.contains("kuvometadata")) << p.ID();
     const Service& md = services.at("kuvometadata");
     EXPECT_TRUE(md.Regions().empty());
