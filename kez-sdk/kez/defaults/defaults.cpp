@@ -15,17 +15,11 @@ kez::Config Config() {
   c.WithCredentials(credentials::AnonymousCredentials())
       .WithRegion(region ? region : "")
       .WithHTTPClient(transport::DefaultClient())
-      .WithEndpointResolver(DefaultResolver())
+      .WithEndpointResolver(endpoints::DefaultResolver())
       .WithMaxRetries(UseServiceDefaultRetries)
       .WithLogger(NewDefaultLogger())
       .WithLogLevel(LogOff);
   return c;
-}
-
-// The built-in table lives for the whole process; the record only refers to it.
-std::shared_ptr<endpoints::Resolver> DefaultResolver() {
-  return std::shared_ptr<endpoints::Resolver>(std::shared_ptr<void>(),
-                                              const_cast<endpoints::partitions*>(&endpoints::DefaultResolver()));
 }
 
 request::Handlers Handlers() {

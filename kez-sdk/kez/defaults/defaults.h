@@ -2,8 +2,6 @@
 // starts from. Both return fresh values on every call.
 #pragma once
 
-#include <memory>
-
 #include "kez-sdk/kez/config.h"
 #include "kez-sdk/kez/request/handlers.h"
 
@@ -13,9 +11,6 @@ namespace kez::defaults {
 // the built-in endpoint resolver, service-default retries, the
 // standard-output logger and LogOff.
 kez::Config Config();
-
-// The built-in endpoint table as a resolver the configuration can hold.
-std::shared_ptr<endpoints::Resolver> DefaultResolver();
 
 request::Handlers Handlers();
 
