@@ -41,9 +41,7 @@ RetrieveResult SharedCredentialsProvider::Retrieve() {
 
   auto sections = ::internal::ini::OpenFile(file);
   if (!sections) {
-    const auto& e = sections.error();
-    return Fail(kezerr::New("SharedCredsLoad", "failed to load shared credentials file",
-                            kezerr::New(e.Code(), e.Message(), e.Cause() ? kezerr::Plain(e.Cause()->What()) : nullptr)));
+    return Fail(kezerr::New("SharedCredsLoad", "failed to load shared credentials file", sections.error()));
   }
   auto section = sections->GetSection(prof);
   if (!section) return Fail(kezerr::New("SharedCredsLoad", "failed to get profile", nullptr));
