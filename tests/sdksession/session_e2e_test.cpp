@@ -167,6 +167,24 @@ TEST_F(SessionEndToEnd, EnvironmentKeysWinOverTheSharedFileAndCarryTheToken) {
   EXPECT_NE(auth.SignedHeaders.find("x-vup-security-token"), std::string::npos);
 }
 
+TEST_F(SessionEndToEnd, EachAttemptOfARetriedRequestIsSignedAgain) {
+  setenv("KEZ_ACCESS_KEY_ID", "ENVAKID", 1);
+  setenv("KEZ_SECRET_ACCESS_KEY", "envsecret", 1);
+  Options o = AtServer();
+  o.Config.WithRegion("ar-east-1").WithMaxRetries(2).WithSleepDelay([](std::chrono::nanoseconds) {});
+  auto s = NewSessionWithOptions(o);
+  ASSERT_TRUE(s) << s.error().What();
+  auto c = ClientFrom(**s, "amberbase");
+  server.Script({sh::Reply::Status(500), sh::Reply::Status(503)});
+  ASSERT_EQ(Send(*c, "PUT", "/obj?v=1", "payload bytes"), nullptr);
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  for (const auto& r : reqs) {
+    EXPECT_EQ(r.Body, "payload bytes");
+    ExpectSignedWith(r, "ENVAKID", "envsecret", "ar-east-1", "amberbase");
+  }
+}
+
 TEST_F(SessionEndToEnd, NamedProfileOfTheCredentialsFile) {
   WriteCredentials(
       "[default]\nkez_access_key_id = DEFAKID\nkez_secret_access_key = defsecret\n"
