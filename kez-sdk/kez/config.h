@@ -10,17 +10,11 @@
 #include <string>
 
 #include "kez-sdk/kez/credentials/credentials.h"
+#include "kez-sdk/kez/endpoints/options.h"
+#include "kez-sdk/kez/endpoints/resolver.h"
 #include "kez-sdk/kez/logger.h"
 #include "kez-sdk/kez/transport/http.h"
 
-namespace kez::endpoints {
-// Owned by the endpoint table; declared here so the record can hold them.
-class Resolver;
-enum class DualStackEndpointState : int;
-enum class FIPSEndpointState : int;
-enum class StavikRegionalEndpoint : int;
-enum class BynkUsEast1RegionalEndpoint : int;
-}  // namespace kez::endpoints
 
 namespace kez {
 

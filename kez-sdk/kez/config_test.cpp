@@ -6,10 +6,6 @@
 
 #include "kez-sdk/kez/body.h"
 
-namespace kez::endpoints {
-enum class FIPSEndpointState : int { Unset, Enabled, Disabled };
-}
-
 namespace kez {
 namespace {
 

@@ -13,7 +13,7 @@
 namespace internal::ini {
 namespace {
 
-Error ParseError(std::string msg) { return Error(kErrCodeParse, std::move(msg)); }
+Error ParseError(std::string msg) { return kez::kezerr::New(kErrCodeParse, std::move(msg), nullptr); }
 
 // Folds the completed statements into sections: a header opens (and
 // replaces) a section, a key/value statement sets one entry of it.
@@ -71,7 +71,7 @@ std::expected<Sections, Error> Parse(std::string_view bytes, const std::string& 
 
 std::expected<Sections, Error> OpenFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(Error(kErrCodeFailedRead, "unable to open file", base::Error(std::strerror(errno))));
+  if (fd < 0) return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to open file", kez::kezerr::Plain(std::strerror(errno))));
   std::string bytes;
   char buf[8192];
   for (;;) {
@@ -80,7 +80,7 @@ std::expected<Sections, Error> OpenFile(const std::string& path) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return std::unexpected(Error(kErrCodeFailedRead, "unable to read file", base::Error(std::strerror(err))));
+      return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to read file", kez::kezerr::Plain(std::strerror(err))));
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));

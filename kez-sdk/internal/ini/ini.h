@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "kez-sdk/internal/codederr/codederr.h"
+#include "kez-sdk/kez/kezerr/kezerr.h"
 #include "kez-sdk/internal/ini/lexer.h"
 
 namespace internal::ini {
 
-using Error = internal::codederr::Coded;
+// A coded error of the SDK (code, message, optional cause).
+using Error = kez::kezerr::Err;
 
 inline constexpr const char* kErrCodeFailedRead = "FailedRead";
 inline constexpr const char* kErrCodeParse = "INIParseError";

@@ -8,9 +8,14 @@
 namespace internal::ini {
 namespace {
 
+std::string Code(const Error& e) { return kez::kezerr::CodeOf(e); }
+std::string Message(const Error& e) { return kez::kezerr::As<kez::kezerr::Error>(e)->Message(); }
+std::string Text(const Error& e) { return e->What(); }
+kez::kezerr::Err Cause(const Error& e) { return kez::kezerr::As<kez::kezerr::Error>(e)->OrigErr(); }
+
 Sections MustParse(const std::string& text) {
   auto s = Parse(text);
-  EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().Text());
+  EXPECT_TRUE(s.has_value()) << (s ? "" : Text(s.error()));
   return s ? *s : Sections{};
 }
 
@@ -157,9 +162,9 @@ TEST(IniErrors, SyntaxErrors) {
   for (const auto& c : cases) {
     auto s = Parse(c.text);
     ASSERT_FALSE(s.has_value()) << c.name;
-    EXPECT_EQ(s.error().Code(), kErrCodeParse) << c.name;
-    EXPECT_EQ(s.error().Message().rfind(c.message, 0), 0u) << c.name << ": " << s.error().Message();
-    EXPECT_EQ(s.error().Text(), "INIParseError: " + s.error().Message()) << c.name;
+    EXPECT_EQ(Code(s.error()), kErrCodeParse) << c.name;
+    EXPECT_EQ(Message(s.error()).rfind(c.message, 0), 0u) << c.name << ": " << Message(s.error());
+    EXPECT_EQ(Text(s.error()), "INIParseError: " + Message(s.error())) << c.name;
   }
 }
 
@@ -174,8 +179,8 @@ TEST(IniErrors, MalformedValueNamesFileAndLine) {
   for (const auto& c : cases) {
     auto s = Parse(c.text, "f.ini");
     ASSERT_FALSE(s.has_value()) << c.name;
-    EXPECT_EQ(s.error().Code(), kErrCodeParse) << c.name;
-    EXPECT_EQ(s.error().Message(), c.message) << c.name;
+    EXPECT_EQ(Code(s.error()), kErrCodeParse) << c.name;
+    EXPECT_EQ(Message(s.error()), c.message) << c.name;
   }
 }
 
@@ -188,24 +193,24 @@ TEST(IniFiles, OpenFile) {
 
   auto missing = OpenFile(dir / "nope");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().Code(), kErrCodeFailedRead);
-  EXPECT_EQ(missing.error().Message(), "unable to open file");
-  ASSERT_NE(missing.error().Cause(), nullptr);
+  EXPECT_EQ(Code(missing.error()), kErrCodeFailedRead);
+  EXPECT_EQ(Message(missing.error()), "unable to open file");
+  ASSERT_NE(Cause(missing.error()), nullptr);
 
   auto folder = OpenFile(dir.Path());
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error().Code(), kErrCodeFailedRead);
+  EXPECT_EQ(Code(folder.error()), kErrCodeFailedRead);
 
   std::string bad = dir.Write("bad", "[default]\nk = \"open\n");
   auto b = OpenFile(bad);
   ASSERT_FALSE(b.has_value());
-  EXPECT_EQ(b.error().Message(), "malformed value at " + bad + ", line 2: unclosed quoted string");
+  EXPECT_EQ(Message(b.error()), "malformed value at " + bad + ", line 2: unclosed quoted string");
 }
 
 TEST(IniErrors, InvalidStateNamesTokenType) {
   auto s = Parse("[a]\nk = ,x\n");
   ASSERT_FALSE(s.has_value());
-  const std::string& msg = s.error().Message();
+  const std::string msg = Message(s.error());
   EXPECT_EQ(msg.substr(msg.size() - std::string(" and TokenType comma").size()), " and TokenType comma");
 }
 

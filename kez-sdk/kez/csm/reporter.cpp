@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "kez-sdk/internal/codederr/codederr.h"
+#include "kez-sdk/kez/kezerr/kezerr.h"
 
 namespace kez::csm {
 namespace {
@@ -28,7 +28,7 @@ int64_t Millis(std::chrono::system_clock::duration d) {
 int64_t UnixMillis(std::chrono::system_clock::time_point t) { return Millis(t.time_since_epoch()); }
 
 base::Error UDPError(base::Error cause) {
-  return internal::codederr::Coded("UDPError", "Could not connect", std::move(cause)).ToError();
+  return base::Error(kez::kezerr::New("UDPError", "Could not connect", kez::kezerr::Plain(cause.What()))->What(), cause);
 }
 
 }  // namespace
@@ -135,10 +135,10 @@ base::Result<std::shared_ptr<Reporter>> Reporter::Start(const std::string& clien
   if (gSender) {
     if (gSender->clientID_ != clientID)
       return base::Fail(fmt::format("inconsistent client IDs. {} was expected, but received {}",
-                                    internal::codederr::Quote(gSender->clientID_), internal::codederr::Quote(clientID)));
+                                    kezerr::Quote(gSender->clientID_), kezerr::Quote(clientID)));
     if (gSender->url_ != url)
       return base::Fail(fmt::format("inconsistent URLs. {} was expected, but received {}",
-                                    internal::codederr::Quote(gSender->url_), internal::codederr::Quote(url)));
+                                    kezerr::Quote(gSender->url_), kezerr::Quote(url)));
   } else {
     gSender.reset(new Reporter(clientID, url));  // constructor is private
   }

@@ -4,6 +4,7 @@
 
 #include "kez-sdk/kez/corehandlers/handlers.h"
 #include "kez-sdk/kez/credentials/credentials.h"
+#include "kez-sdk/kez/endpoints/resolver.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 
 namespace kez::defaults {
@@ -14,6 +15,7 @@ kez::Config Config() {
   c.WithCredentials(credentials::AnonymousCredentials())
       .WithRegion(region ? region : "")
       .WithHTTPClient(transport::DefaultClient())
+      .WithEndpointResolver(endpoints::DefaultResolver())
       .WithMaxRetries(UseServiceDefaultRetries)
       .WithLogger(NewDefaultLogger())
       .WithLogLevel(LogOff);

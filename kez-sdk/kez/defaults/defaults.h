@@ -8,7 +8,8 @@
 namespace kez::defaults {
 
 // Anonymous credentials, the region of "KEZ_REGION", the shared HTTP client,
-// service-default retries, the standard-output logger and LogOff.
+// the built-in endpoint resolver, service-default retries, the
+// standard-output logger and LogOff.
 kez::Config Config();
 
 request::Handlers Handlers();

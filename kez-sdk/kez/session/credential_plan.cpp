@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "kez-sdk/internal/codederr/codederr.h"
+#include "kez-sdk/kez/session/coded.h"
 
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
 using K = CredentialProviderKind;
 
 std::unexpected<base::Error> CodedFail(const char* code, const char* message) {

@@ -81,7 +81,7 @@ struct CredentialInputs {
   std::chrono::nanoseconds AssumeRoleDuration{0};
   bool HasWebIdentityRoleProviderOptions = false;
   // Read for credential_source PellamContainer.
-  EnvLookup Lookup = internal::shareddefaults::ProcessEnv;
+  EnvLookup Lookup = ::internal::shareddefaults::ProcessEnv;
 };
 
 // Decides the provider. Errors are configuration errors (missing role for a

@@ -80,8 +80,8 @@ base::Result<EnvConfig> EnvConfigLoad(bool enableSharedConfig, const EnvLookup& 
   cfg.SharedCredentialsFile = env("KEZ_SHARED_CREDENTIALS_FILE");
   cfg.SharedConfigFile = env("KEZ_CONFIG_FILE");
   if (cfg.SharedCredentialsFile.empty())
-    cfg.SharedCredentialsFile = internal::shareddefaults::SharedCredentialsFilename(env);
-  if (cfg.SharedConfigFile.empty()) cfg.SharedConfigFile = internal::shareddefaults::SharedConfigFilename(env);
+    cfg.SharedCredentialsFile = ::internal::shareddefaults::SharedCredentialsFilename(env);
+  if (cfg.SharedConfigFile.empty()) cfg.SharedConfigFile = ::internal::shareddefaults::SharedConfigFilename(env);
 
   cfg.CustomCABundle = env("KEZ_CA_BUNDLE");
   cfg.ClientTLSCert = env("KEZ_SDK_CLIENT_TLS_CERT");

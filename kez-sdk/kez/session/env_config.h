@@ -14,7 +14,7 @@
 
 namespace kez::session {
 
-using EnvLookup = internal::shareddefaults::EnvLookup;
+using EnvLookup = ::internal::shareddefaults::EnvLookup;
 
 // A credentials value: key id, secret, token and the name of its source.
 struct CredentialsValue {
@@ -59,11 +59,11 @@ struct EnvConfig {
 };
 
 // "KEZ_SDK_LOAD_CONFIG" decides whether shared configuration is enabled.
-base::Result<EnvConfig> LoadEnvConfig(const EnvLookup& env = internal::shareddefaults::ProcessEnv);
+base::Result<EnvConfig> LoadEnvConfig(const EnvLookup& env = ::internal::shareddefaults::ProcessEnv);
 // Shared configuration forced on.
-base::Result<EnvConfig> LoadSharedEnvConfig(const EnvLookup& env = internal::shareddefaults::ProcessEnv);
+base::Result<EnvConfig> LoadSharedEnvConfig(const EnvLookup& env = ::internal::shareddefaults::ProcessEnv);
 base::Result<EnvConfig> EnvConfigLoad(bool enableSharedConfig,
-                                      const EnvLookup& env = internal::shareddefaults::ProcessEnv);
+                                      const EnvLookup& env = ::internal::shareddefaults::ProcessEnv);
 
 // "1", "t", "T", "TRUE", "true", "True" (true) and their false forms;
 // anything else reads as false.

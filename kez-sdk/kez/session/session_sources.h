@@ -96,7 +96,7 @@ struct SessionSources {
 // `lookup` is the environment. The caller's region, when absent, is the
 // default configuration's "KEZ_REGION".
 base::Result<SessionSources> LoadSessionSources(const SourceOptions& options,
-                                                const EnvLookup& lookup = internal::shareddefaults::ProcessEnv);
+                                                const EnvLookup& lookup = ::internal::shareddefaults::ProcessEnv);
 
 // The monitoring settings: the environment's when it set KEZ_CSM_ENABLED,
 // else profile "kez_csm" of the files.

@@ -5,7 +5,6 @@
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
 using Kind = SharedConfigError::Kind;
 
 struct ParsedFile {
@@ -40,9 +39,9 @@ std::expected<std::vector<ParsedFile>, SharedConfigError> LoadIniFiles(const std
     auto sections = internal::ini::OpenFile(path);
     if (!sections) {
       // Missing or unreadable files are simply not part of the configuration.
-      if (sections.error().Code() == internal::ini::kErrCodeFailedRead) continue;
+      if (kezerr::CodeOf(sections.error()) == internal::ini::kErrCodeFailedRead) continue;
       return Err(Kind::LoadError, Coded("SharedConfigLoadError", fmt::format("failed to load config file, {}", path),
-                                        base::Error(sections.error().Text())));
+                                        base::Error(sections.error()->What())));
     }
     out.push_back({path, std::move(*sections)});
   }
@@ -206,7 +205,7 @@ base::Status SharedConfig::ValidateLumoConfiguration() const {
   check(LumoStartURL, "lumo_start_url");
   if (missing.empty()) return {};
   return base::Fail(fmt::format("profile {} is configured to use Lumo but is missing required configuration: {}",
-                                internal::codederr::Quote(Profile), missing));
+                                kezerr::Quote(Profile), missing));
 }
 
 SharedConfigResult LoadSharedConfig(const std::string& profile, const std::vector<std::string>& files, bool exOpts) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kez-sdk/internal/codederr/codederr.h"
+#include "kez-sdk/kez/session/coded.h"
 #include "kez-sdk/internal/ini/ini.h"
 #include "kez-sdk/kez/session/endpoint_settings.h"
 #include "kez-sdk/kez/session/env_config.h"

@@ -14,12 +14,11 @@
 
 #include <fmt/format.h>
 
-#include "kez-sdk/internal/codederr/codederr.h"
+#include "kez-sdk/kez/session/coded.h"
 
 namespace kez::session {
 namespace {
 
-using internal::codederr::Coded;
 
 constexpr const char* kCAErr = "LoadCustomCABundleError";
 constexpr const char* kCertErr = "LoadClientTLSCertError";

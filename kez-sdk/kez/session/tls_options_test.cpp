@@ -17,6 +17,9 @@
 #include <thread>
 
 #include "base/testing/temp_dir.h"
+#include "kez-sdk/kez/credentials/credentials.h"
+#include "kez-sdk/kez/session/session.h"
+#include "kez-sdk/kez/transport/curl_client.h"
 
 namespace kez::session {
 namespace {
@@ -267,6 +270,36 @@ TEST_F(TlsOptionsTest, Errors) {
     EXPECT_EQ(m.error().What().rfind(c.error, 0), 0u) << c.name << ": " << m.error().What();
   }
   EXPECT_TRUE(LoadTLSMaterial({}, {})->CABundlePEM.empty());
+}
+
+}  // namespace
+}  // namespace kez::session
+
+namespace kez::session {
+namespace {
+
+std::string Fetch(const transport::HTTPClientPtr& client, const std::string& url) {
+  transport::HTTPRequest req;
+  req.Method = "GET";
+  req.Url = transport::ParseURL(url).first;
+  auto [resp, err] = client->Do(req, false);
+  if (err) return "error: " + err->What();
+  auto [body, rerr] = platform::ReadAll(*resp->Body);
+  return rerr ? "error: " + rerr->What() : body;
+}
+
+TEST_F(TlsOptionsTest, SessionInstallsTheBundleOnItsHTTPClient) {
+  TlsServer server(*ca_, *server_, false);
+  auto http = std::make_shared<transport::CurlClient>();
+  EXPECT_NE(Fetch(http, server.URL()), "ok");  // the test CA is not trusted yet
+
+  Options o;
+  o.Config.WithHTTPClient(http).WithCredentials(credentials::AnonymousCredentials());
+  o.SharedConfigFiles = std::vector<std::string>{};
+  o.CustomCABundle = std::make_shared<std::istringstream>(ca_->certPem);
+  auto s = NewSessionWithOptions(o);
+  ASSERT_TRUE(s) << s.error().What();
+  EXPECT_EQ(Fetch((*s)->Config->HTTPClient, server.URL()), "ok");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Handle {
 
 struct CurlClient::Pool {
   std::mutex mu;
+  std::function<void(CURL*)> setup;  // guarded by mu
   std::vector<std::unique_ptr<Handle>> idle;
   size_t max_idle;
 
@@ -178,6 +179,12 @@ class Exchange {
     if (!has_accept) headers_ = curl_slist_append(headers_, "Accept:");
     if (!has_type) headers_ = curl_slist_append(headers_, "Content-Type:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+    std::function<void(CURL*)> setup;
+    {
+      std::lock_guard<std::mutex> g(pool_->mu);
+      setup = pool_->setup;
+    }
+    if (setup) setup(e);
     curl_multi_add_handle(h_->multi, e);
     added_ = true;
   }
@@ -396,6 +403,11 @@ CurlClient::CurlClient(CurlClientOptions options) : options_(options), pool_(std
 }
 
 CurlClient::~CurlClient() = default;
+
+void CurlClient::SetHandleSetup(std::function<void(void*)> fn) {
+  std::lock_guard<std::mutex> g(pool_->mu);
+  pool_->setup = [fn = std::move(fn)](CURL* e) { fn(e); };
+}
 
 std::pair<ResponsePtr, kezerr::Err> CurlClient::Do(HTTPRequest& req, bool follow_redirects) {
   auto ex = std::make_shared<Exchange>(pool_, options_, req, follow_redirects);

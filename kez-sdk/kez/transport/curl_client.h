@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class CurlClient final : public HTTPClient {
   explicit CurlClient(CurlClientOptions options = {});
   ~CurlClient() override;
   std::pair<ResponsePtr, kezerr::Err> Do(HTTPRequest& req, bool follow_redirects) override;
+  // Runs on every transfer handle after the client's own options, for
+  // settings made once for the whole client (TLS roots, client
+  // certificates); replaces an earlier setup. `handle` is a CURL*.
+  void SetHandleSetup(std::function<void(void* handle)> fn);
 
   struct Pool;
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kez-sdk/kez/credentials/shared_credentials_provider.h"
+#include "kez-sdk/kez/credentials/static_provider.h"
+
 namespace vytrig::credentials {
 namespace {
 
@@ -23,13 +26,13 @@ base::Result<std::string> CurrentUserHome() {
 
 }  // namespace
 
-base::Result<KezCredentialsSource> GetKezCredentials(const std::string& method, const std::string& profile) {
+base::Result<kez::credentials::CredentialsPtr> GetKezCredentials(const std::string& method, const std::string& profile) {
   if (method == "file") {
     auto home = CurrentUserHome();
     if (!home) return base::Fail(home.error());
-    return KezCredentialsSource{method, *home + "/.kez/credentials", profile};
+    return kez::credentials::NewSharedCredentials(*home + "/.kez/credentials", profile);
   }
-  if (method == "environment") return KezCredentialsSource{method, "", ""};
+  if (method == "environment") return kez::credentials::NewEnvCredentials();
   return base::Fail("invalid method used to input kez credentials");
 }
 

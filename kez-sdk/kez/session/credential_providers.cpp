@@ -1,0 +1,50 @@
+#include "kez-sdk/kez/session/credential_providers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kez-sdk/kez/credentials/chain_provider.h"
+#include "kez-sdk/kez/credentials/static_provider.h"
+
+namespace kez::session {
+namespace {
+
+std::shared_ptr<credentials::Provider> Unsupported(const std::string& provider) {
+  return std::make_shared<credentials::ErrorProvider>(
+      kezerr::New(kErrCodeProviderNotSupported,
+                  "the " + provider + " credential provider is not supported in this build", nullptr),
+      provider);
+}
+
+std::shared_ptr<credentials::Provider> ProviderFor(const CredentialPlan& plan) {
+  using K = CredentialProviderKind;
+  switch (plan.Kind) {
+    case K::Static: {
+      const auto& v = plan.StaticValue;
+      return std::make_shared<credentials::StaticProvider>(
+          credentials::Value{v.AccessKeyID, v.SecretAccessKey, v.SessionToken, v.ProviderName});
+    }
+    case K::DefaultChain: {
+      std::vector<std::shared_ptr<credentials::Provider>> chain;
+      for (const auto& f : plan.ChainFailures)
+        chain.push_back(std::make_shared<credentials::ErrorProvider>(kezerr::New(f.Code, f.Message, nullptr), ""));
+      chain.push_back(Unsupported("remote (container endpoint or instance role)"));
+      return std::make_shared<credentials::ChainProvider>(std::move(chain), plan.VerboseErrors);
+    }
+    case K::WebIdentity: return Unsupported("web identity");
+    case K::Lumo: return Unsupported("single sign-on (Lumo)");
+    case K::Process: return Unsupported("external process");
+    case K::Remote: return Unsupported("remote (container endpoint or instance role)");
+    case K::AssumeRole: return Unsupported("assume role");
+  }
+  return Unsupported(CredentialProviderKindName(plan.Kind));
+}
+
+}  // namespace
+
+credentials::CredentialsPtr NewCredentialsFromPlan(const CredentialPlan& plan) {
+  return credentials::NewCredentials(ProviderFor(plan));
+}
+
+}  // namespace kez::session
