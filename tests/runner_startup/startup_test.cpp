@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "base/testing/temp_dir.h"
 #include "tests/runner_startup/installation.h"
@@ -116,39 +117,70 @@ TEST(RunnerStartupTest, SecondInstanceIsRefused) {
   EXPECT_EQ(inst.Run({"version"}).exitCode, 0);
 }
 
-TEST(RunnerStartupTest, CrashedRunIsReportedOnceByNextRunSuite) {
-  Installation inst;
-  {
-    base::exepath::SetExecutablePathForTesting(inst.Bin());
-    auto db = dbreadwrite::NewDatabase("../internal/db");
-    ASSERT_TRUE(db);
-    executiondb::ExecutionDb exec(*db);
-    ASSERT_TRUE(exec.InsertNewExecution("killed-run", "running"));
-    for (auto& m : dbmanager::GetInstances()) ASSERT_TRUE(m->Kill(false));
-    base::exepath::SetExecutablePathForTesting("");
-  }
-  // Listing commands do not groom; run-suite does.
-  inst.Run({"version"});
-  auto states = [&] {
-    base::exepath::SetExecutablePathForTesting(inst.Bin());
-    executiondb::ExecutionDb exec(*dbreadwrite::NewDatabase("../internal/db"));
-    std::map<std::string, size_t> counts;
-    for (const char* s : {"running", "crashReported", "stopped"}) {
-      auto got = exec.GetExecutionsByState(s);
-      counts[s] = got ? got->count("killed-run") : 99;
-      if (std::string(s) == "stopped") counts["stoppedAll"] = got ? got->size() : 99;
+// Many suites make "list-suites" load long enough to be killed while its
+// execution record is "running".
+void WriteManySuites(const Installation& inst, int suites, int groups, int cases) {
+  for (int s = 0; s < suites; ++s) {
+    std::string suite = "S" + std::to_string(s) + "_1.0.0";
+    std::string dir = "tests/" + suite + "/suite/";
+    inst.Write(dir + "suite.json", R"({"id":")" + suite + R"(","title":"t","details":"d","userDataRequired":false})");
+    for (int g = 0; g < groups; ++g) {
+      std::string group = dir + "g" + std::to_string(g) + "/";
+      inst.Write(group + "group.json", R"({"id":"g)" + std::to_string(g) + R"(","title":"t","details":"d"})");
+      for (int c = 0; c < cases; ++c) {
+        inst.Write(group + "c" + std::to_string(c) + "/test.json",
+                   R"({"id":"c)" + std::to_string(c) + R"(","title":"t","details":"d","execution":{"timeout":1000,)"
+                   R"("mac":{"cmd":"x"},"linux":{"cmd":"x"},"win":{"cmd":"x"}}})");
+      }
     }
+  }
+}
+
+class StoreView {
+ public:
+  explicit StoreView(const Installation& inst) { base::exepath::SetExecutablePathForTesting(inst.Bin()); }
+  ~StoreView() {
     for (auto& m : dbmanager::GetInstances()) (void)m->Kill(false);
     base::exepath::SetExecutablePathForTesting("");
-    return counts;
-  };
-  EXPECT_EQ(states()["running"], 1u);
+  }
+  std::map<std::string, executiondb::Fields> InState(const std::string& state) {
+    auto db = dbreadwrite::NewDatabase("../internal/db");
+    if (!db) return {};
+    auto got = executiondb::ExecutionDb(*db).GetExecutionsByState(state);
+    return got ? *got : std::map<std::string, executiondb::Fields>{};
+  }
+};
+
+TEST(RunnerStartupTest, KilledRunnerIsReportedOnceByNextRunSuite) {
+  Installation inst;
+  WriteManySuites(inst, 40, 10, 20);
+  std::string killed;
+  {
+    StoreView store(inst);
+    pid_t pid = inst.Start({"list-suites"});
+    for (int i = 0; i < 5000 && killed.empty(); ++i) {
+      auto running = store.InState("running");
+      if (!running.empty()) killed = running.begin()->first;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(killed.empty()) << "the runner never showed a running record";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the runner ended before it could be killed";
+    EXPECT_EQ(store.InState("running").count(killed), 1u);
+  }
+  // Listing commands do not groom; run-suite does, once.
+  EXPECT_FALSE(Contains(inst.Run({"version"}).out, "Detected dangling past execution"));
   auto r = inst.Run({"run-suite"});
   EXPECT_TRUE(Contains(r.out, "Detected dangling past execution - marking it as detected")) << r.out;
-  auto after = states();
-  EXPECT_EQ(after["running"], 0u);
-  EXPECT_EQ(after["crashReported"], 1u);
-  EXPECT_EQ(after["stoppedAll"], 2u);  // the two runs since, each stopped cleanly
+  EXPECT_TRUE(Contains(r.out, "executionID=" + killed)) << r.out;
+  {
+    StoreView store(inst);
+    EXPECT_EQ(store.InState("running").count(killed), 0u);
+    EXPECT_EQ(store.InState("crashReported").count(killed), 1u);
+    EXPECT_EQ(store.InState("stopped").size(), 2u);  // the two runs since, each stopped cleanly
+  }
   auto again = inst.Run({"run-suite"});
   EXPECT_FALSE(Contains(again.out, "Detected dangling past execution")) << again.out;
 }
