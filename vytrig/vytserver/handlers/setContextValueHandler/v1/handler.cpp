@@ -21,16 +21,9 @@ Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
 base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
   auto& s = httprest::SessionAs<Session>(state);
   auto& r = httprest::RequestAs<SetContextValueRequest>(request);
-  runtypes::RunContext* context = nullptr;
-  if (ServerConfig()->IsDebugMode()) {
-    context = ServerConfig()->DebugContext().get();
-    if (!context) throw std::logic_error("debug mode without a debug context");
-  } else {
-    auto run = LookUpRun(r.UniqueId);
-    if (!run) return std::unexpected(run.error());
-    s.testRun = *run;
-    context = &s.testRun->Context();
-  }
+  auto found = ContextFor(r.UniqueId, s.testRun);
+  if (!found) return std::unexpected(found.error());
+  runtypes::RunContext* context = *found;
   // Stored here, before Process: a failed store is answered, not refused.
   if (auto put = context->PutValue(r.Key, r.Value); !put) s.setContextErr = put.error();
   return {};

@@ -1,5 +1,7 @@
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 
+#include <stdexcept>
+
 #include "vytrig/buildConfigurations/build_configurations.h"
 
 namespace vytrig::vytserver::handlers::common::v1::types {
@@ -10,6 +12,19 @@ base::Result<testRunTracker::TestRunPtr> HandlerBase::LookUpRun(const std::strin
     if (auto run = tracker->GetTestRun(uniqueId)) return *run;
   }
   return base::Fail("the uniqueId " + uniqueId + " is not valid");
+}
+
+base::Result<runtypes::RunContext*> HandlerBase::ContextFor(const std::string& uniqueId,
+                                                           testRunTracker::TestRunPtr& run) const {
+  if (serverConfig_->IsDebugMode()) {
+    auto* context = serverConfig_->DebugContext().get();
+    if (!context) throw std::logic_error("debug mode without a debug context");
+    return context;
+  }
+  auto found = LookUpRun(uniqueId);
+  if (!found) return std::unexpected(found.error());
+  run = *found;
+  return &run->Context();
 }
 
 vytrig::common::httprest::HandlerOptions MakeServerHandlerBase(

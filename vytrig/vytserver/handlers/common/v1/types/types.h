@@ -39,6 +39,10 @@ class HandlerBase : public vytrig::common::httprest::HttpHandlerBase {
   // "the uniqueId <id> is not valid" when no run is stored under the id.
   base::Result<testRunTracker::TestRunPtr> LookUpRun(const std::string& uniqueId) const;
 
+  // The context a request reads or writes: the debug context in debug mode,
+  // else the context of the run stored under the id (kept in run).
+  base::Result<runtypes::RunContext*> ContextFor(const std::string& uniqueId, testRunTracker::TestRunPtr& run) const;
+
  private:
   std::shared_ptr<config::ServerConfig> serverConfig_;
 };
