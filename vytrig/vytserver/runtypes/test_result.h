@@ -10,31 +10,16 @@
 #include <vector>
 
 #include "base/result/result.h"
+#include "vytrig/junitreporter/types/test_result.h"
 #include "vytrig/vytserver/runtypes/test_run.h"
 
 namespace vytrig::vytserver::runtypes {
 
-struct JUnitFailureMessage {
-  std::string Type;
-  std::string Message;
-};
-struct JUnitErrorMessage {
-  std::string Type;
-  std::string Message;
-};
-struct JUnitSkippedMessage {
-  std::string Message;
-};
-
-struct TestResult {
-  std::string TestCategoryName;
-  std::string TestCaseName;
-  std::optional<JUnitFailureMessage> Failure;
-  std::optional<JUnitErrorMessage> Error;
-  std::optional<JUnitSkippedMessage> Skipped;
-  bool Passed = false;
-  std::optional<std::int64_t> Duration;  // whole seconds; absent differs from 0
-};
+// The record the reporters take; the callback operations decode into it.
+using junitreporter::types::JUnitErrorMessage;
+using junitreporter::types::JUnitFailureMessage;
+using junitreporter::types::JUnitSkippedMessage;
+using junitreporter::types::TestResult;
 
 // One test case the suite reporter already holds for a group.
 struct ReportedCase {
