@@ -1,7 +1,5 @@
 #include "vytrig/config/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "base/exepath/exepath.h"
+#include "base/fileio/read_file.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/validation/validation.h"
@@ -70,26 +69,6 @@ base::Status Record(const json& obj, const std::string& name, const std::string&
   if (!v->is_object()) return Mismatch(*v, field, "object");
   if (!out) out = std::make_shared<T>();
   return decode(*v, *out);
-}
-
-base::Result<std::string> ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
-  std::string out;
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return base::Fail("read " + path + ": " + std::strerror(err));
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
 }
 
 }  // namespace
@@ -183,7 +162,7 @@ base::Result<ConfigPtr> Loader::InstanceFromPath(const std::string& path, const 
     return base::Fail(err);
   }
   std::string bytes;
-  if (auto read = ReadFile(path); read) {
+  if (auto read = base::fileio::ReadFile(path); read) {
     bytes = std::move(*read);
   } else {
     base::Error err = read.error();

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include <fmt/format.h>
 
+#include "base/fileio/read_file.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/validation/validation.h"
 
@@ -25,9 +25,7 @@ base::Result<std::string> ReadRegularFile(const std::string& path, bool& queryFa
     return base::Fail(fmt::format("stat {}: {}", path, std::strerror(errno)));
   }
   if (S_ISDIR(st.st_mode)) return base::Fail(fmt::format("{} is not a file", path));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Fail(fmt::format("open {}: {}", path, std::strerror(errno)));
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return base::fileio::ReadFile(path);
 }
 
 }  // namespace
