@@ -1,10 +1,6 @@
 #include "vytrig/config/config.h"
 
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "base/exepath/exepath.h"
