@@ -63,7 +63,6 @@ struct SlotOps {
   bool (*present)(const void* slot);
   void (*reset)(void* slot);
   void (*make)(void* slot);  // present and empty (a new record, list or map)
-  void (*share)(void* dst, const void* src);  // dst refers to what src refers to
   // Records.
   Record* (*record)(const void* slot);  // nullptr when absent
   // Lists.
@@ -183,8 +182,7 @@ struct StructOps {
   static constexpr SlotOps ops{
       [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
       [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = std::make_shared<R>(); },
-      [](void* d, const void* s) { *static_cast<S*>(d) = *static_cast<const S*>(s); },
+      [](void* s) { *static_cast<S*>(s) = std::static_pointer_cast<R>(MakeRecord<R>()); },
       [](const void* s) -> Record* { return static_cast<const S*>(s)->get(); },
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
@@ -196,7 +194,6 @@ struct ListOps {
       [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
       [](void* s) { static_cast<S*>(s)->reset(); },
       [](void* s) { *static_cast<S*>(s) = std::make_shared<std::vector<E>>(); },
-      [](void* d, const void* s) { *static_cast<S*>(d) = *static_cast<const S*>(s); },
       nullptr,
       [](const void* s) -> size_t {
         auto& p = *static_cast<const S*>(s);
@@ -220,7 +217,6 @@ struct MapOps {
       [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
       [](void* s) { static_cast<S*>(s)->reset(); },
       [](void* s) { *static_cast<S*>(s) = std::make_shared<M>(); },
-      [](void* d, const void* s) { *static_cast<S*>(d) = *static_cast<const S*>(s); },
       nullptr,
       [](const void* s) -> size_t {
         auto& p = *static_cast<const S*>(s);
