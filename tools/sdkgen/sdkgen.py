@@ -72,6 +72,12 @@ class Gen:
             if not IDENT.match(r["name"]):
                 raise ModelError("bad record name %r" % r["name"])
             self.byname[r["name"]] = r
+        self.aliases = model.get("aliases", {})
+        for alias, target in self.aliases.items():
+            if not IDENT.match(alias) or target not in self.byname:
+                raise ModelError("alias %r names no record (%r)" % (alias, target))
+            if alias in self.byname:
+                raise ModelError("alias %r hides a record" % alias)
         self.containers = {}  # mangled name -> parsed type, in first-use order
         for r in self.records:
             seen = set()
@@ -150,6 +156,9 @@ class Gen:
         o.append("\nnamespace %s {" % self.ns)
         for r in self.records:
             o.append("struct %s;" % r["name"])
+        for alias, target in self.aliases.items():
+            o.append("// Another name of %s." % target)
+            o.append("using %s = %s;" % (alias, self.q(target)))
         o.append("}  // namespace %s" % self.ns)
         return "\n".join(o) + "\n"
 
