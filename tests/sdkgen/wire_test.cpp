@@ -241,6 +241,21 @@ TEST_F(Wire, PayloadMembersAndNoPayload) {
   EXPECT_FALSE(reqs[2].HasHeader("Content-Type"));
 }
 
+TEST_F(Wire, StreamingPayloadIsTheResponseBody) {
+  testsvc::Client c(Cfg());
+  server.Script({srv::Reply::Status(200, "streamed bytes")});
+  auto [out, err] = c.GetBlob(std::make_shared<testsvc::GetBlobInput>(
+      testsvc::GetBlobInput().SetName("n").SetSince(sh::TimePoint(std::chrono::seconds(1)))));
+  ASSERT_EQ(err, nullptr) << err->What();
+  EXPECT_EQ(server.Requests().at(0).Header("If-Modified-Since"), "1970-01-01T00:00:01Z");
+  ASSERT_TRUE(out->Body);
+  auto [bytes, rerr] = kez::platform::ReadAll(*out->Body);
+  EXPECT_EQ(rerr, nullptr);
+  EXPECT_EQ(bytes, "streamed bytes");
+  EXPECT_EQ(out->ContentLength, 14);
+  EXPECT_NE(out->String().find("Body: buffer(0x"), std::string::npos) << out->String();
+}
+
 TEST_F(Wire, PagesAreWalkedToTheEnd) {
   server.Script({srv::Reply::Status(200, R"({"nextToken":"t1","things":[{"Id":1}]})"),
                  srv::Reply::Status(200, R"({"nextToken":"t 2","things":[{"Id":2}]})"),
