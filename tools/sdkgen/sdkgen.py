@@ -508,13 +508,13 @@ def main(argv):
             for r in ch:
                 owner[r["name"]] = k
         owned = [[] for _ in range(nchunks)]
-        for mname in g.containers:
-            first_use = None
-            for k, ch in enumerate(chunks):
-                if any(mname in g.uses(r) for r in ch):
-                    first_use = k
-                    break
-            owned[first_use if first_use is not None else 0].append(mname)
+        placed = set()
+        for k, ch in enumerate(chunks):
+            for r in ch:
+                for mname in g.uses(r):
+                    if mname not in placed:
+                        placed.add(mname)
+                        owned[k].append(mname)
         files = {g.ns + ".h": g.header(nchunks), g.ns + "_fwd.h": g.fwd_header(), g.ns + "_types.h": g.types_header(),
                  g.ns + "_client.h": g.client_header()}
         for k, ch in enumerate(chunks):
