@@ -152,6 +152,30 @@ TEST_F(Wire, JsonRpcRequestAndResponseAreExact) {
   EXPECT_EQ(out->Parameter->LastModifiedDate, sh::TimePoint(1500ms));
 }
 
+// Hands out the fixture's configuration, as a session would, and records the
+// endpoint id asked for.
+struct Provider : kez::client::ConfigProvider {
+  kez::client::Config cfg;
+  std::string asked;
+  kez::client::Config ClientConfig(const std::string& id, const std::vector<kez::Config>&) override {
+    asked = id;
+    return cfg;
+  }
+};
+
+TEST_F(Wire, ClientFromAConfigurationProvider) {
+  Provider p;
+  p.cfg = Cfg();
+  server.Script({srv::Reply::Status(200, "{}")});
+  auto c = testrpc::Client::New(p);
+  EXPECT_EQ(p.asked, "testrpc");
+  EXPECT_EQ(c->Base().ClientInfo.SigningName, "testrpc");
+  EXPECT_EQ(c->Base().ClientInfo.TargetPrefix, "ZorvaneTestRpc");
+  auto [out, err] = c->DescribeParameters(nullptr);
+  EXPECT_EQ(err, nullptr);
+  EXPECT_EQ(server.Requests().at(0).Body, "{}");
+}
+
 TEST_F(Wire, InvalidInputIsNeverSent) {
   testsvc::Client c(Cfg());
   auto [out, err] = c.CreateJob(std::make_shared<testsvc::CreateJobInput>());

@@ -224,6 +224,8 @@ class Gen:
                            ("signingName", "kSigningName"), ("apiVersion", "kAPIVersion")]:
             w("  static constexpr char %s[] = %s;" % (cname, cstr(s.get(key, ""))))
         w("  explicit Client(const ::kez::client::Config& cfg);")
+        w("  // A client over the provider's configuration for this service's endpoint id.")
+        w("  static std::shared_ptr<Client> New(::kez::client::ConfigProvider& p, const std::vector<::kez::Config>& cfgs = {});")
         w("  ::kez::client::Client& Base() { return *client_; }")
         w("  const ::kez::client::Client& Base() const { return *client_; }")
         w("  // Error code to error record.")
@@ -396,6 +398,8 @@ class Gen:
         w("  client_ = ::kez::protocol::svcgen::NewClient(cfg, spec, kExceptions);")
         w("}\n")
         w("const %sExceptionTable& Client::Exceptions() { return kExceptions; }\n" % SH)
+        w("std::shared_ptr<Client> Client::New(::kez::client::ConfigProvider& p, const std::vector<::kez::Config>& cfgs) {")
+        w("  return std::make_shared<Client>(p.ClientConfig(kEndpointsID, cfgs));\n}\n")
 
     def op_methods(self, w, op):
         if True:
