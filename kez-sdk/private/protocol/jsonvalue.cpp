@@ -3,11 +3,12 @@
 #include <stdexcept>
 
 #include "base/jsonio/json_writer.h"
+#include "kez-sdk/private/protocol/base64.h"
 
 namespace kez::protocol {
 namespace {
-
 constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
 
 std::string Base64Encode(std::string_view in) {
   std::string out;
@@ -56,6 +57,8 @@ base::Result<std::string> Base64Decode(std::string_view in) {
   out.resize(out.size() - pad);
   return out;
 }
+
+namespace {
 
 std::string Quote(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -1,0 +1,254 @@
+// Run-time descriptions of the service clients' records: one constant table
+// per record listing its fields in declaration order with their wire tags,
+// and one type description per value slot. Generated code defines the tables
+// (constant-initialised); the generic engines (validation, text form, copy,
+// paths, JSON, REST) walk them. Tables are immutable and may be read from
+// any thread; records themselves are used by one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kez-sdk/kez/platform/io.h"
+#include "kez-sdk/kez/request/request.h"
+
+namespace kez::protocol::shape {
+
+using TimePoint = std::chrono::system_clock::time_point;
+using JSONValue = nlohmann::json;
+
+// The slot types a field (or a list element, or a map value) is held in.
+enum class Kind : uint8_t {
+  Structure,  // std::shared_ptr<R>
+  List,       // std::shared_ptr<std::vector<E>>
+  Map,        // std::shared_ptr<std::map<std::string, E>>
+  String,     // std::optional<std::string>
+  Integer,    // std::optional<int64_t> ("integer" and "long")
+  Double,     // std::optional<double> ("double" and "float")
+  Boolean,    // std::optional<bool>
+  Blob,       // std::shared_ptr<std::string>
+  Timestamp,  // std::optional<TimePoint>
+  JSONValue,  // std::shared_ptr<JSONValue>
+  Stream,     // std::shared_ptr<platform::Reader>
+};
+
+using StringSlot = std::optional<std::string>;
+using IntegerSlot = std::optional<int64_t>;
+using DoubleSlot = std::optional<double>;
+using BooleanSlot = std::optional<bool>;
+using BlobSlot = std::shared_ptr<std::string>;
+using TimestampSlot = std::optional<TimePoint>;
+using JSONValueSlot = std::shared_ptr<JSONValue>;
+using StreamSlot = std::shared_ptr<platform::Reader>;
+
+// The wire type name of a kind as the `type` tag spells it.
+std::string_view KindTypeName(Kind k);
+
+enum class Location : uint8_t { Body, URI, QueryString, Header, Headers, StatusCode };
+
+class Record;
+struct StructDesc;
+
+// Operations on slots whose C++ type the engines cannot name: records,
+// lists and maps. Filled by the templates below.
+struct SlotOps {
+  bool (*present)(const void* slot);
+  void (*reset)(void* slot);
+  void (*make)(void* slot);  // present and empty (a new record, list or map)
+  // Records.
+  Record* (*record)(const void* slot);  // nullptr when absent
+  // Lists.
+  size_t (*size)(const void* slot);
+  void* (*at)(const void* slot, size_t i);
+  void* (*append)(void* slot);  // makes the list present; a new absent element
+  // Maps.
+  void (*keys)(const void* slot, std::vector<std::string>& out);  // ascending
+  void* (*find)(const void* slot, const std::string& key);       // nullptr when missing
+  void* (*put)(void* slot, const std::string& key);               // makes the map present
+};
+
+struct TypeDesc {
+  Kind kind;
+  const StructDesc* record = nullptr;  // Structure
+  const TypeDesc* elem = nullptr;      // List, Map
+  const SlotOps* ops = nullptr;        // Structure, List, Map
+};
+
+// Shared descriptions of the scalar slots.
+extern const TypeDesc kString;
+extern const TypeDesc kInteger;
+extern const TypeDesc kDouble;
+extern const TypeDesc kBoolean;
+extern const TypeDesc kBlob;
+extern const TypeDesc kTimestamp;
+extern const TypeDesc kJSONValue;
+extern const TypeDesc kStream;
+
+enum FieldFlag : uint32_t {
+  kRequired = 1u << 0,
+  kSensitive = 1u << 1,
+  kIdempotencyToken = 1u << 2,
+  kFlattened = 1u << 3,
+  kXMLAttribute = 1u << 4,
+  kStreaming = 1u << 5,
+  kHostLabel = 1u << 6,
+  kNoJSON = 1u << 7,       // json:"-"
+  kIgnore = 1u << 8,
+  kDeprecated = 1u << 9,
+  kSuppressedJSONValue = 1u << 10,
+  kMarshalAsBlob = 1u << 11,
+  kHasMinLen = 1u << 12,
+  kHasMinValue = 1u << 13,
+  kPrivate = 1u << 14,  // never encoded, copied or printed
+};
+
+struct FieldDesc {
+  const char* name;
+  const TypeDesc* type;
+  size_t offset;
+  Location location = Location::Body;
+  const char* wire = nullptr;  // locationName; the field name when null
+  uint32_t flags = 0;
+  double min = 0;              // min length (as a count) or min value
+  const char* timestamp_format = nullptr;
+  const char* list_member = nullptr;  // locationNameList
+  const char* map_key = nullptr;      // locationNameKey
+  const char* map_value = nullptr;    // locationNameValue
+  const char* enum_name = nullptr;
+  const char* xml_uri = nullptr;
+  const char* xml_prefix = nullptr;
+  const char* query_name = nullptr;
+
+  std::string_view WireName() const { return wire ? wire : name; }
+  bool Has(FieldFlag f) const { return (flags & f) != 0; }
+};
+
+struct StructDesc {
+  const char* name;
+  const FieldDesc* fields;
+  size_t count;
+  std::shared_ptr<Record> (*make)();
+  const char* payload = nullptr;  // member forming the whole body
+  bool nopayload = false;
+  bool has_check = false;
+  bool exception = false;
+  bool long_error = false;  // the error text adds the record's text form
+  const char* xml_name = nullptr;
+  const char* xml_uri = nullptr;
+
+  const FieldDesc* Field(std::string_view n) const;
+  const FieldDesc* PayloadField() const { return payload ? Field(payload) : nullptr; }
+};
+
+// The base of every generated record.
+class Record : public request::Shape {
+ public:
+  virtual const StructDesc& Descriptor() const = 0;
+  // The readable text form; both answer the same text.
+  std::string String() const;
+  std::string GoString() const { return String(); }
+};
+
+// The address of a field's slot in a record.
+inline void* SlotOf(const Record& r, const FieldDesc& f) {
+  return static_cast<char*>(const_cast<void*>(dynamic_cast<const void*>(&r))) + f.offset;
+}
+template <typename S>
+S& SlotAs(const Record& r, const FieldDesc& f) {
+  return *static_cast<S*>(SlotOf(r, f));
+}
+
+// Whether a slot holds a value (absent optional, null reference, null list).
+bool Present(const TypeDesc& t, const void* slot);
+
+// ---- slot operations of records, lists and maps -------------------------
+
+template <typename R>
+std::shared_ptr<Record> MakeRecord() {
+  return std::make_shared<R>();
+}
+
+template <typename R>
+struct StructOps {
+  using S = std::shared_ptr<R>;
+  static constexpr SlotOps ops{
+      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
+      [](void* s) { static_cast<S*>(s)->reset(); },
+      [](void* s) { *static_cast<S*>(s) = std::static_pointer_cast<R>(MakeRecord<R>()); },
+      [](const void* s) -> Record* { return static_cast<const S*>(s)->get(); },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+template <typename E>
+struct ListOps {
+  using S = std::shared_ptr<std::vector<E>>;
+  static constexpr SlotOps ops{
+      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
+      [](void* s) { static_cast<S*>(s)->reset(); },
+      [](void* s) { *static_cast<S*>(s) = std::make_shared<std::vector<E>>(); },
+      nullptr,
+      [](const void* s) -> size_t {
+        auto& p = *static_cast<const S*>(s);
+        return p ? p->size() : 0;
+      },
+      [](const void* s, size_t i) -> void* { return &(**static_cast<const S*>(s))[i]; },
+      [](void* s) -> void* {
+        auto& p = *static_cast<S*>(s);
+        if (!p) p = std::make_shared<std::vector<E>>();
+        p->emplace_back();
+        return &p->back();
+      },
+      nullptr, nullptr, nullptr};
+};
+
+template <typename E>
+struct MapOps {
+  using M = std::map<std::string, E>;
+  using S = std::shared_ptr<M>;
+  static constexpr SlotOps ops{
+      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
+      [](void* s) { static_cast<S*>(s)->reset(); },
+      [](void* s) { *static_cast<S*>(s) = std::make_shared<M>(); },
+      nullptr,
+      [](const void* s) -> size_t {
+        auto& p = *static_cast<const S*>(s);
+        return p ? p->size() : 0;
+      },
+      nullptr, nullptr,
+      [](const void* s, std::vector<std::string>& out) {
+        auto& p = *static_cast<const S*>(s);
+        if (!p) return;
+        for (auto& [k, v] : *p) out.push_back(k);
+      },
+      [](const void* s, const std::string& k) -> void* {
+        auto& p = *static_cast<const S*>(s);
+        if (!p) return nullptr;
+        auto it = p->find(k);
+        return it == p->end() ? nullptr : &it->second;
+      },
+      [](void* s, const std::string& k) -> void* {
+        auto& p = *static_cast<S*>(s);
+        if (!p) p = std::make_shared<M>();
+        return &(*p)[k];
+      }};
+};
+
+// Convenience for callers building lists and maps.
+template <typename E>
+std::shared_ptr<std::vector<E>> MakeList(std::initializer_list<E> items = {}) {
+  return std::make_shared<std::vector<E>>(items);
+}
+template <typename E>
+std::shared_ptr<std::map<std::string, E>> MakeMap(std::initializer_list<std::pair<const std::string, E>> items = {}) {
+  return std::make_shared<std::map<std::string, E>>(items);
+}
+
+}  // namespace kez::protocol::shape

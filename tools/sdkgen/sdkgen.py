@@ -1,0 +1,552 @@
+#!/usr/bin/env python3
+"""Generates the C++ records and client of one service from its JSON model.
+
+Usage: sdkgen.py MODEL.json OUTDIR [--chunk N]
+
+Writes into OUTDIR: <ns>.h (records and client), <ns>_types.h (internal
+descriptor declarations), types.cpp, records_<i>.cpp and client.cpp. Only
+descriptor tables, setters and thin operation methods are generated; the
+marshalling, validation and printing engines of the SDK walk the tables.
+Files are rewritten only when their text changes so builds stay incremental.
+"""
+import json
+import os
+import re
+import sys
+
+SCALARS = {
+    "string": ("std::optional<std::string>", "std::string", "kString"),
+    "integer": ("std::optional<int64_t>", "int64_t", "kInteger"),
+    "long": ("std::optional<int64_t>", "int64_t", "kInteger"),
+    "double": ("std::optional<double>", "double", "kDouble"),
+    "float": ("std::optional<double>", "double", "kDouble"),
+    "boolean": ("std::optional<bool>", "bool", "kBoolean"),
+    "blob": ("std::shared_ptr<std::string>", None, "kBlob"),
+    "timestamp": ("std::optional<::kez::protocol::shape::TimePoint>", "::kez::protocol::shape::TimePoint", "kTimestamp"),
+    "jsonvalue": ("std::shared_ptr<::kez::protocol::shape::JSONValue>", None, "kJSONValue"),
+    "stream": ("std::shared_ptr<::kez::platform::Reader>", None, "kStream"),
+}
+LOCATIONS = {None: "Body", "": "Body", "body": "Body", "uri": "URI", "querystring": "QueryString",
+             "header": "Header", "headers": "Headers", "statusCode": "StatusCode"}
+FLAG_KEYS = [("required", "kRequired"), ("sensitive", "kSensitive"), ("idempotencyToken", "kIdempotencyToken"),
+             ("flattened", "kFlattened"), ("xmlAttribute", "kXMLAttribute"), ("streaming", "kStreaming"),
+             ("hostLabel", "kHostLabel"), ("ignore", "kIgnore"), ("deprecated", "kDeprecated"),
+             ("suppressedJSONValue", "kSuppressedJSONValue"), ("marshalAsBlob", "kMarshalAsBlob")]
+STATES = {"success": 0, "failure": 1, "retry": 2}
+MATCHERS = {"pathAll": 0, "path": 1, "pathAny": 2, "pathList": 3, "status": 4, "error": 5}
+IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+SH = "::kez::protocol::shape::"
+
+
+class ModelError(Exception):
+    pass
+
+
+def parse_type(text):
+    text = text.strip()
+    m = re.match(r"^(list|map)<(.*)>$", text)
+    if m:
+        return (m.group(1), parse_type(m.group(2)))
+    return text
+
+
+def cstr(s):
+    if s is None:
+        return "nullptr"
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class Gen:
+    def __init__(self, model):
+        self.m = model
+        svc = model["service"]
+        self.svc = svc
+        self.ns = svc["namespace"]
+        if not IDENT.match(self.ns):
+            raise ModelError("bad namespace %r" % self.ns)
+        self.records = model.get("records", [])
+        self.byname = {}
+        for r in self.records:
+            if r["name"] in self.byname:
+                raise ModelError("record %s defined twice" % r["name"])
+            if not IDENT.match(r["name"]):
+                raise ModelError("bad record name %r" % r["name"])
+            self.byname[r["name"]] = r
+        self.aliases = model.get("aliases", {})
+        for alias, target in self.aliases.items():
+            if not IDENT.match(alias) or target not in self.byname:
+                raise ModelError("alias %r names no record (%r)" % (alias, target))
+            if alias in self.byname:
+                raise ModelError("alias %r hides a record" % alias)
+        self.containers = {}  # mangled name -> parsed type, in first-use order
+        for r in self.records:
+            seen = set()
+            for f in r.get("fields", []):
+                if not IDENT.match(f["name"]):
+                    raise ModelError("bad field name %s.%s" % (r["name"], f["name"]))
+                if f["name"] in seen:
+                    raise ModelError("field %s.%s twice" % (r["name"], f["name"]))
+                seen.add(f["name"])
+                f["_t"] = parse_type(f["type"])
+                self.note(f["_t"], r["name"] + "." + f["name"])
+
+    def note(self, t, where):
+        if isinstance(t, tuple):
+            self.note(t[1], where)
+            self.containers.setdefault(self.mangle(t), t)
+        elif t not in SCALARS and t not in self.byname:
+            raise ModelError("%s: unknown type %r" % (where, t))
+
+    def uses(self, r):
+        out = set()
+
+        def walk(t):
+            if isinstance(t, tuple):
+                out.add(self.mangle(t))
+                walk(t[1])
+        for f in r.get("fields", []):
+            walk(f["_t"])
+        return out
+
+    def q(self, name):
+        return "::%s::%s" % (self.ns, name)
+
+    def mangle(self, t):
+        if isinstance(t, tuple):
+            return "%s_%s" % (t[0], self.mangle(t[1]))
+        return t
+
+    def slot(self, t):
+        if isinstance(t, tuple):
+            inner = self.slot(t[1])
+            if t[0] == "list":
+                return "std::shared_ptr<std::vector<%s>>" % inner
+            return "std::shared_ptr<std::map<std::string, %s>>" % inner
+        if t in SCALARS:
+            return SCALARS[t][0]
+        return "std::shared_ptr<%s>" % self.q(t)
+
+    def tdesc(self, t):
+        if not isinstance(t, tuple) and t in SCALARS:
+            return "&" + SH + SCALARS[t][2]
+        return "&::%s::detail::T_%s" % (self.ns, self.mangle(t))
+
+    def setter_param(self, t):
+        if not isinstance(t, tuple) and t in SCALARS and SCALARS[t][1]:
+            return SCALARS[t][1]
+        return self.slot(t)
+
+    def is_exc(self, r):
+        return bool(r.get("exception"))
+
+    def fields_of(self, r):
+        fs = list(r.get("fields", []))
+        if self.is_exc(r):
+            fs = [{"name": "RespMetadata", "_meta": True}] + fs
+        return fs
+
+    # ---- headers --------------------------------------------------------
+    def fwd_header(self):
+        o = ["// Generated by tools/sdkgen from the %s service model. Do not edit." % self.ns,
+             "// Forward declarations of every record.", "#pragma once\n"]
+        for inc in ["<cstdint>", "<map>", "<memory>", "<optional>", "<string>", "<vector>",
+                    '"kez-sdk/private/protocol/shape/descriptor.h"', '"kez-sdk/private/protocol/shape/exception.h"',
+                    '"kez-sdk/kez/request/validation.h"']:
+            o.append("#include %s" % inc)
+        o.append("\nnamespace %s {" % self.ns)
+        for r in self.records:
+            o.append("struct %s;" % r["name"])
+        for alias, target in self.aliases.items():
+            o.append("// Another name of %s." % target)
+            o.append("using %s = %s;" % (alias, self.q(target)))
+        o.append("}  // namespace %s" % self.ns)
+        return "\n".join(o) + "\n"
+
+    def records_header(self, chunk):
+        o = ["// Generated by tools/sdkgen from the %s service model. Do not edit." % self.ns, "#pragma once\n",
+             '#include "%s_fwd.h"\n' % self.ns, "namespace %s {\n" % self.ns]
+        w = o.append
+        for r in chunk:
+            name = r["name"]
+            if self.is_exc(r):
+                bases = SH + "Exception"
+            elif r.get("check"):
+                bases = SH + "Record, ::kez::request::Validator"
+            else:
+                bases = SH + "Record"
+            w("struct %s final : %s {" % (name, bases))
+            for f in self.fields_of(r):
+                if f.get("_meta"):
+                    w("  std::shared_ptr<%sResponseMetadata> RespMetadata;" % SH)
+                else:
+                    w("  %s %s;" % (self.slot(f["_t"]), f["name"]))
+            if not self.is_exc(r):
+                for f in r.get("fields", []):
+                    w("  %s& Set%s(%s v);" % (self.q(name), f["name"], self.setter_param(f["_t"])))
+            w("  const %sStructDesc& Descriptor() const override;" % SH)
+            if r.get("check") and not self.is_exc(r):
+                w("  ::kez::kezerr::Err Validate() const override;")
+            w("};\n")
+        w("}  // namespace %s" % self.ns)
+        return "\n".join(o) + "\n"
+
+    def client_header(self):
+        o = ["// Generated by tools/sdkgen from the %s service model. Do not edit." % self.ns, "#pragma once\n"]
+        for inc in ["<functional>", "<memory>", "<utility>", "<vector>", '"%s_fwd.h"' % self.ns,
+                    '"kez-sdk/kez/client/client.h"', '"kez-sdk/kez/paging/pagination.h"', '"kez-sdk/kez/paging/waiter.h"']:
+            o.append("#include %s" % inc)
+        o.append("\nnamespace %s {\n" % self.ns)
+        self.client_decl(o.append)
+        o.append("}  // namespace %s" % self.ns)
+        return "\n".join(o) + "\n"
+
+    def header(self, nchunks):
+        o = ["// Generated by tools/sdkgen from the %s service model. Do not edit." % self.ns,
+             "// The records and the client of the service.", "#pragma once\n", '#include "%s_fwd.h"' % self.ns]
+        for k in range(nchunks):
+            o.append('#include "%s_records_%d.h"' % (self.ns, k))
+        o.append('#include "%s_client.h"' % self.ns)
+        return "\n".join(o) + "\n"
+
+    def ops(self):
+        return self.m.get("operations", [])
+
+    def io(self, op):
+        return self.q(op["input"]), self.q(op["output"])
+
+    def client_decl(self, w):
+        s = self.svc
+        w("// The %s client: one method family per operation over the SDK's" % self.ns)
+        w("// request pipeline. Read-only after construction; share it freely.")
+        w("class Client {")
+        w(" public:")
+        for key, cname in [("name", "kServiceName"), ("endpointId", "kEndpointsID"), ("serviceId", "kServiceID"),
+                           ("signingName", "kSigningName"), ("apiVersion", "kAPIVersion")]:
+            w("  static constexpr char %s[] = %s;" % (cname, cstr(s.get(key, ""))))
+        w("  explicit Client(const ::kez::client::Config& cfg);")
+        w("  // A client over the provider's configuration for this service's endpoint id.")
+        w("  static std::shared_ptr<Client> New(::kez::client::ConfigProvider& p, const std::vector<::kez::Config>& cfgs = {});")
+        w("  ::kez::client::Client& Base() { return *client_; }")
+        w("  const ::kez::client::Client& Base() const { return *client_; }")
+        w("  // Error code to error record.")
+        w("  static const %sExceptionTable& Exceptions();" % SH)
+        for op in self.ops():
+            n = op["name"]
+            i, o = self.io(op)
+            if op.get("deprecated"):
+                w("  // Deprecated: %s" % op["deprecated"].replace("\n", " "))
+            w("  std::pair<std::unique_ptr<::kez::request::Request>, std::shared_ptr<%s>> %sRequest(std::shared_ptr<%s> input) const;" % (o, n, i))
+            w("  std::pair<std::shared_ptr<%s>, ::kez::kezerr::Err> %s(std::shared_ptr<%s> input) const;" % (o, n, i))
+            w("  std::pair<std::shared_ptr<%s>, ::kez::kezerr::Err> %sWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::vector<::kez::request::Option>& opts = {}) const;" % (o, n, i))
+            if op.get("paginator"):
+                w("  ::kez::kezerr::Err %sPages(std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn) const;" % (n, i, o))
+                w("  ::kez::kezerr::Err %sPagesWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn, const std::vector<::kez::request::Option>& opts = {}) const;" % (n, i, o))
+        for wt in self.m.get("waiters", []):
+            op = self.opnamed(wt["operation"])
+            i, _ = self.io(op)
+            w("  ::kez::kezerr::Err WaitUntil%s(std::shared_ptr<%s> input) const;" % (wt["name"], i))
+            w("  ::kez::kezerr::Err WaitUntil%sWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::vector<::kez::paging::WaiterOption>& opts = {}) const;" % (wt["name"], i))
+        w("\n private:")
+        w("  std::shared_ptr<::kez::client::Client> client_;")
+        w("};\n")
+
+    def opnamed(self, name):
+        for op in self.ops():
+            if op["name"] == name:
+                return op
+        raise ModelError("unknown operation %r" % name)
+
+    # ---- descriptors ----------------------------------------------------
+    def types_header(self):
+        o = ["// Generated by tools/sdkgen. Internal descriptor declarations.", "#pragma once\n",
+             '#include "%s_fwd.h"\n' % self.ns, "namespace %s::detail {\n" % self.ns]
+        for r in self.records:
+            o.append("extern const %sStructDesc D_%s;" % (SH, r["name"]))
+            o.append("extern const %sTypeDesc T_%s;" % (SH, r["name"]))
+        for mname in self.containers:
+            o.append("extern const %sTypeDesc T_%s;" % (SH, mname))
+        o.append("\n}  // namespace %s::detail" % self.ns)
+        return "\n".join(o) + "\n"
+
+    def field_init(self, rname, f):
+        if f.get("_meta"):
+            return '{"RespMetadata", &%skResponseMetadata, offsetof(%s, RespMetadata), %sLocation::Body, nullptr, %skNoJSON}' % (
+                SH, self.q(rname), SH, SH)
+        t = f["_t"]
+        loc = f.get("location")
+        if loc not in LOCATIONS:
+            raise ModelError("%s.%s: unknown location %r" % (rname, f["name"], loc))
+        flags = [SH + c for k, c in FLAG_KEYS if f.get(k)]
+        if f.get("json") is False:
+            flags.append(SH + "kNoJSON")
+        mn = f.get("min")
+        if mn is None and loc == "uri" and t == "string":
+            mn = 1
+        if mn is not None:
+            if t in ("integer", "long", "double", "float"):
+                flags.append(SH + "kHasMinValue")
+            else:
+                flags.append(SH + "kHasMinLen")
+        ts = f.get("timestampFormat")
+        if ts not in (None, "iso8601", "rfc822", "unixTimestamp"):
+            raise ModelError("%s.%s: unknown timestamp format %r" % (rname, f["name"], ts))
+        xns = f.get("xmlNamespace") or {}
+        parts = [cstr(f["name"]), self.tdesc(t), "offsetof(%s, %s)" % (self.q(rname), f["name"]),
+                 SH + "Location::" + LOCATIONS[loc], cstr(f.get("wire")), " | ".join(flags) or "0",
+                 repr(float(mn)) if mn is not None else "0", cstr(ts), cstr(f.get("member")),
+                 cstr(f.get("mapKey")), cstr(f.get("mapValue")), cstr(f.get("enum")), cstr(xns.get("uri")),
+                 cstr(xns.get("prefix")), cstr(f.get("queryName"))]
+        while parts and parts[-1] in ("nullptr", "0") and len(parts) > 3:
+            parts.pop()
+        return "{" + ", ".join(parts) + "}"
+
+    def records_cpp(self, k, chunk, owned_containers):
+        o = ["// Generated by tools/sdkgen. Record descriptors, setters and checks.",
+             "#include <cstddef>\n", '#include "%s_records_%d.h"' % (self.ns, k), '#include "%s_types.h"' % self.ns,
+             '#include "kez-sdk/private/protocol/shape/validate.h"\n',
+             '#pragma GCC diagnostic ignored "-Winvalid-offsetof"\n', "namespace %s {" % self.ns]
+        for r in chunk:
+            name = r["name"]
+            fs = self.fields_of(r)
+            o.append("namespace detail {")
+            if fs:
+                o.append("namespace {\nconstinit const %sFieldDesc F_%s[] = {" % (SH, name))
+                for f in fs:
+                    o.append("    %s," % self.field_init(name, f))
+                o.append("};\n}  // namespace")
+            payload = r.get("payload")
+            if payload and not any(f["name"] == payload for f in r.get("fields", [])):
+                raise ModelError("%s: payload member %r missing" % (name, payload))
+            xns = r.get("xmlNamespace")
+            o.append("constinit const %sStructDesc D_%s{%s, %s, %d, &%sMakeRecord<%s>, %s, %s, %s, %s, %s, %s, %s};" % (
+                SH, name, cstr(name), ("F_" + name) if fs else "nullptr", len(fs), SH, self.q(name), cstr(payload),
+                "true" if r.get("noPayload") else "false", "true" if r.get("check") else "false",
+                "true" if self.is_exc(r) else "false", "true" if r.get("longError") else "false",
+                cstr(r.get("xmlName")), cstr(xns)))
+            o.append("constinit const %sTypeDesc T_%s{%sKind::Structure, &D_%s, nullptr, &%sStructOps<%s>::ops};"
+                     % (SH, name, SH, name, SH, self.q(name)))
+            o.append("}  // namespace detail")
+            o.append("const %sStructDesc& %s::Descriptor() const { return detail::D_%s; }" % (SH, name, name))
+            if r.get("check") and not self.is_exc(r):
+                o.append("::kez::kezerr::Err %s::Validate() const { return %sValidate(*this); }" % (name, SH))
+            if not self.is_exc(r):
+                for f in r.get("fields", []):
+                    p = self.setter_param(f["_t"])
+                    o.append("%s& %s::Set%s(%s v) { %s = std::move(v); return *this; }" % (
+                        self.q(name), name, f["name"], p, f["name"]))
+        o.append("namespace detail {")
+        for mname in owned_containers:
+            t = self.containers[mname]
+            kind = "List" if t[0] == "list" else "Map"
+            ops = "ListOps" if t[0] == "list" else "MapOps"
+            o.append("constinit const %sTypeDesc T_%s{%sKind::%s, nullptr, %s, &%s%s<%s>::ops};"
+                     % (SH, mname, SH, kind, self.tdesc(t[1]), SH, ops, self.slot(t[1])))
+        o.append("}  // namespace detail")
+        o.append("}  // namespace %s" % self.ns)
+        return "\n".join(o) + "\n"
+
+    # ---- client ---------------------------------------------------------
+    def client_cpp(self, ops, waiters, headers, first):
+        s = self.svc
+        proto = s.get("protocol")
+        if proto not in ("json", "rest-json"):
+            raise ModelError("unsupported protocol %r" % proto)
+        pns = "::kez::protocol::jsonrpc" if proto == "json" else "::kez::protocol::restjson"
+        o = ["// Generated by tools/sdkgen. The service client's operations.",
+             '#include "%s_types.h"' % self.ns, '#include "%s_client.h"' % self.ns] + [
+                 '#include "%s"' % h for h in headers] + ['#include "kez-sdk/kez/client/client.h"',
+             '#include "kez-sdk/private/protocol/shape/copy.h"',
+             '#include "kez-sdk/private/protocol/svcgen/svcgen.h"\n',
+             "namespace %s {\n" % self.ns, "namespace {\n"]
+        w = o.append
+        exc = self.m.get("errors", []) if first else []
+        if first:
+            w("const %sExceptionTable kExceptions = {" % SH)
+        for e in exc:
+            code, rec = (e, e) if isinstance(e, str) else (e["code"], e["record"])
+            if rec not in self.byname or not self.is_exc(self.byname[rec]):
+                raise ModelError("error %r names no exception record" % code)
+            w("    {%s, &detail::D_%s}," % (cstr(code), rec))
+        if first:
+            w("};\n")
+        for op in ops:
+            pg = op.get("paginator")
+            w("std::shared_ptr<::kez::request::Operation> Op%s() {" % op["name"])
+            w("  static const auto op = ::kez::protocol::svcgen::MakeOperation(%s, %s, %s, %s);" % (
+                cstr(op["name"]), cstr(op.get("method", "POST")), cstr(op.get("path", "/")),
+                "::kez::protocol::svcgen::PaginatorSpec{{%s}, {%s}, %s, %s}" % (
+                    ", ".join(cstr(x) for x in pg.get("inputTokens", [])),
+                    ", ".join(cstr(x) for x in pg.get("outputTokens", [])),
+                    cstr(pg.get("limitToken", "")), cstr(pg.get("truncationToken", ""))) if pg else "std::nullopt"))
+            w("  return op;\n}")
+        w("\n}  // namespace\n")
+        if first:
+            self.client_ctor(w)
+        for op in ops:
+            self.op_methods(w, op)
+        for wt in waiters:
+            self.waiter_method(w, wt)
+        w("\n}  // namespace %s" % self.ns)
+        return "\n".join(o) + "\n"
+
+    def client_ctor(self, w):
+        s = self.svc
+        proto = s.get("protocol")
+        w("Client::Client(const ::kez::client::Config& cfg) {")
+        w("  ::kez::protocol::svcgen::ServiceSpec spec{kServiceName, kServiceID, kAPIVersion, kSigningName, %s, %s, ::kez::protocol::svcgen::Protocol::%s};" % (
+            cstr(s.get("jsonVersion", "")), cstr(s.get("targetPrefix", "")), "JSONRPC" if proto == "json" else "RESTJSON"))
+        w("  client_ = ::kez::protocol::svcgen::NewClient(cfg, spec, kExceptions);")
+        w("}\n")
+        w("const %sExceptionTable& Client::Exceptions() { return kExceptions; }\n" % SH)
+        w("std::shared_ptr<Client> Client::New(::kez::client::ConfigProvider& p, const std::vector<::kez::Config>& cfgs) {")
+        w("  return std::make_shared<Client>(p.ClientConfig(kEndpointsID, cfgs));\n}\n")
+
+    def op_methods(self, w, op):
+        if True:
+            n = op["name"]
+            i, o2 = self.io(op)
+            w("std::pair<std::unique_ptr<::kez::request::Request>, std::shared_ptr<%s>> Client::%sRequest(std::shared_ptr<%s> input) const {" % (o2, n, i))
+            w("  if (!input) input = std::make_shared<%s>();" % i)
+            w("  auto output = std::make_shared<%s>();" % o2)
+            w("  auto req = client_->NewRequest(Op%s(), input, output);" % n)
+            if op.get("discardBody"):
+                w("  ::kez::protocol::svcgen::DiscardBody(*req);")
+            if op.get("auth") == "none":
+                w("  ::kez::protocol::svcgen::Unsigned(*req);")
+            if op.get("hostPrefix"):
+                w("  ::kez::protocol::svcgen::HostPrefix(*req, %s);" % cstr(op["hostPrefix"]))
+            w("  return {std::move(req), output};\n}")
+            w("std::pair<std::shared_ptr<%s>, ::kez::kezerr::Err> Client::%s(std::shared_ptr<%s> input) const {" % (o2, n, i))
+            w("  auto [req, out] = %sRequest(std::move(input));" % n)
+            w("  return {out, req->Send()};\n}")
+            w("std::pair<std::shared_ptr<%s>, ::kez::kezerr::Err> Client::%sWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::vector<::kez::request::Option>& opts) const {" % (o2, n, i))
+            w("  auto [req, out] = %sRequest(std::move(input));" % n)
+            w("  req->SetContext(ctx);\n  req->ApplyOptions(opts);")
+            w("  return {out, req->Send()};\n}")
+            pg = op.get("paginator")
+            if pg:
+                w("::kez::kezerr::Err Client::%sPages(std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn) const {" % (n, i, o2))
+                w("  return %sPagesWithContext(::kez::platform::Context::Background(), std::move(input), fn);\n}" % n)
+                w("::kez::kezerr::Err Client::%sPagesWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn, const std::vector<::kez::request::Option>& opts) const {" % (n, i, o2))
+                w("  ::kez::paging::Pagination p;")
+                w("  p.EndPageOnSameToken = %s;" % ("true" if pg.get("endPageOnSameToken") else "false"))
+                w("  p.NewRequest = [this, ctx, input, opts]() -> std::pair<std::unique_ptr<::kez::request::Request>, ::kez::kezerr::Err> {")
+                w("    std::shared_ptr<%s> in = input ? ::kez::protocol::shape::CopyOf(*input) : nullptr;" % i)
+                w("    auto [req, out] = %sRequest(in);" % n)
+                w("    req->SetContext(ctx);\n    req->ApplyOptions(opts);\n    return {std::move(req), nullptr};\n  };")
+                w("  while (p.Next()) {")
+                w("    if (!fn(static_cast<%s&>(*p.Page()), !p.HasNextPage())) break;" % o2)
+                w("  }\n  return p.Err();\n}")
+
+    def waiter_method(self, w, wt):
+        if True:
+            op = self.opnamed(wt["operation"])
+            i, _ = self.io(op)
+            n = wt["name"]
+            w("::kez::kezerr::Err Client::WaitUntil%s(std::shared_ptr<%s> input) const {" % (n, i))
+            w("  return WaitUntil%sWithContext(::kez::platform::Context::Background(), std::move(input));\n}" % n)
+            w("::kez::kezerr::Err Client::WaitUntil%sWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::vector<::kez::paging::WaiterOption>& opts) const {" % (n, i))
+            w("  ::kez::paging::Waiter w;")
+            w("  w.Name = %s;" % cstr("WaitUntil" + n))
+            w("  w.MaxAttempts = %d;" % int(wt["maxAttempts"]))
+            w("  w.Delay = ::kez::paging::ConstantWaiterDelay(std::chrono::milliseconds(%d));" % int(round(float(wt["delay"]) * 1000)))
+            w("  w.Logger = client_->Config.Logger;")
+            w("  w.Acceptors = {")
+            for a in wt["acceptors"]:
+                if a["state"] not in STATES or a["matcher"] not in MATCHERS:
+                    raise ModelError("waiter %s: bad acceptor %r" % (n, a))
+                w("      {%d, %d, %s, %s}," % (STATES[a["state"]], MATCHERS[a["matcher"]], cstr(a.get("argument", "")),
+                                          self.value_lit(a["expected"])))
+            w("  };")
+            w("  w.NewRequest = [this, ctx, input](const std::vector<::kez::request::Option>& ropts) -> std::pair<std::unique_ptr<::kez::request::Request>, ::kez::kezerr::Err> {")
+            w("    std::shared_ptr<%s> in = input ? ::kez::protocol::shape::CopyOf(*input) : nullptr;" % i)
+            w("    auto [req, out] = %sRequest(in);" % op["name"])
+            w("    req->SetContext(ctx);\n    req->ApplyOptions(ropts);\n    return {std::move(req), nullptr};\n  };")
+            w("  w.ApplyOptions(opts);")
+            w("  return w.WaitWithContext(ctx);\n}")
+
+    def value_lit(self, v):
+        V = "::kez::kezutil::Value"
+        if isinstance(v, bool):
+            return "%s(%s)" % (V, "true" if v else "false")
+        if isinstance(v, int):
+            return "%s(int64_t{%d})" % (V, v)
+        if isinstance(v, float):
+            return "%s(%r)" % (V, v)
+        if isinstance(v, str):
+            return "%s(std::string(%s))" % (V, cstr(v))
+        raise ModelError("unsupported expected value %r" % (v,))
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    chunk = 150
+    if len(argv) >= 5 and argv[3] == "--chunk":
+        chunk = max(1, int(argv[4]))
+    with open(argv[1], encoding="utf-8") as f:
+        model = json.load(f)
+    try:
+        g = Gen(model)
+        out = argv[2]
+        os.makedirs(out, exist_ok=True)
+        recs = g.records
+        nchunks = max(1, (len(recs) + chunk - 1) // chunk)
+        chunks = [recs[k * chunk:(k + 1) * chunk] for k in range(nchunks)]
+        owner = {}
+        for k, ch in enumerate(chunks):
+            for r in ch:
+                owner[r["name"]] = k
+        owned = [[] for _ in range(nchunks)]
+        placed = set()
+        for k, ch in enumerate(chunks):
+            for r in ch:
+                for mname in g.uses(r):
+                    if mname not in placed:
+                        placed.add(mname)
+                        owned[k].append(mname)
+        files = {g.ns + ".h": g.header(nchunks), g.ns + "_fwd.h": g.fwd_header(), g.ns + "_types.h": g.types_header(),
+                 g.ns + "_client.h": g.client_header()}
+        for k, ch in enumerate(chunks):
+            files["%s_records_%d.h" % (g.ns, k)] = g.records_header(ch)
+            files["records_%d.cpp" % k] = g.records_cpp(k, ch, owned[k])
+        ops = g.ops()
+        opchunk = max(1, chunk // 2)
+        nop = max(1, (len(ops) + opchunk - 1) // opchunk)
+        for k in range(nop):
+            part = ops[k * opchunk:(k + 1) * opchunk]
+            waiters = model.get("waiters", []) if k == 0 else []
+            need = set()
+            for op in part + [g.opnamed(wt["operation"]) for wt in waiters]:
+                need.add(owner[op["input"]])
+                need.add(owner[op["output"]])
+            headers = ["%s_records_%d.h" % (g.ns, c) for c in sorted(need)]
+            files["client_%d.cpp" % k] = g.client_cpp(part, waiters, headers, k == 0)
+    except (ModelError, KeyError) as e:
+        sys.stderr.write("sdkgen: %s: %s\n" % (argv[1], e))
+        return 1
+    for name, text in files.items():
+        write_if_changed(os.path.join(out, name), text)
+    # Leftover chunks of an earlier, larger model would otherwise be compiled.
+    for name in os.listdir(out):
+        if re.match(r"^(records_\d+\.cpp|client_\d+\.cpp|.*_records_\d+\.h|types\.cpp|client\.cpp)$", name) and name not in files:
+            os.remove(os.path.join(out, name))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
