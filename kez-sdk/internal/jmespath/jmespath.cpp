@@ -249,6 +249,9 @@ class Parser {
   }
 
   base::Result<NodeP> Nud() {
+    // Advance stays on the last token, so the error position is restored
+    // from here rather than by stepping back.
+    const size_t start = p_;
     Token tok = Cur();
     Advance();
     switch (tok.type) {
@@ -284,7 +287,7 @@ class Parser {
         if (auto s = Expect(Tok::RParen, "')'"); !s) return std::unexpected(s.error());
         return e;
       }
-      default: --p_; return Err("unexpected token");
+      default: p_ = start; return Err("unexpected token");
     }
   }
 
@@ -333,6 +336,7 @@ class Parser {
   }
 
   base::Result<NodeP> Led(NodeP left) {
+    const size_t start = p_;
     Token tok = Cur();
     Advance();
     switch (tok.type) {
@@ -385,7 +389,7 @@ class Parser {
         Advance();
         return Make(NodeType::Func, std::move(args), left->name);
       }
-      default: --p_; return Err("unexpected token");
+      default: p_ = start; return Err("unexpected token");
     }
   }
 
