@@ -438,15 +438,13 @@ class Gen:
                 w("::kez::kezerr::Err Client::%sPages(std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn) const {" % (n, i, o2))
                 w("  return %sPagesWithContext(::kez::platform::Context::Background(), std::move(input), fn);\n}" % n)
                 w("::kez::kezerr::Err Client::%sPagesWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn, const std::vector<::kez::request::Option>& opts) const {" % (n, i, o2))
-                w("  ::kez::paging::Pagination p;")
-                w("  p.EndPageOnSameToken = %s;" % ("true" if pg.get("endPageOnSameToken") else "false"))
-                w("  p.NewRequest = [this, ctx, input, opts]() -> std::pair<std::unique_ptr<::kez::request::Request>, ::kez::kezerr::Err> {")
-                w("    std::shared_ptr<%s> in = input ? ::kez::protocol::shape::CopyOf(*input) : nullptr;" % i)
-                w("    auto [req, out] = %sRequest(in);" % n)
-                w("    req->SetContext(ctx);\n    req->ApplyOptions(opts);\n    return {std::move(req), nullptr};\n  };")
-                w("  while (p.Next()) {")
-                w("    if (!fn(static_cast<%s&>(*p.Page()), !p.HasNextPage())) break;" % o2)
-                w("  }\n  return p.Err();\n}")
+                w("  return ::kez::protocol::svcgen::Pages(ctx, input, opts, %s," % ("true" if pg.get("endPageOnSameToken") else "false"))
+                w("      [](const void* self, std::shared_ptr<%sRecord> in) {" % SH)
+                w("        return static_cast<const Client*>(self)->%sRequest(std::static_pointer_cast<%s>(std::move(in))).first;" % (n, i))
+                w("      }, this,")
+                w("      [](const void* f, %sRecord& page, bool last) {" % SH)
+                w("        return (*static_cast<const std::function<bool(%s&, bool)>*>(f))(static_cast<%s&>(page), last);" % (o2, o2))
+                w("      }, &fn);\n}")
 
     def waiter_method(self, w, wt):
         if True:
