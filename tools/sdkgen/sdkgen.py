@@ -175,6 +175,13 @@ class Gen:
             else:
                 bases = SH + "Record"
             w("struct %s final : %s {" % (name, bases))
+            # Creation and destruction are defined once, in the record's source.
+            w("  %s();" % name)
+            w("  ~%s() override;" % name)
+            w("  %s(const %s&) = default;" % (name, name))
+            w("  %s(%s&&) = default;" % (name, name))
+            w("  %s& operator=(const %s&) = default;" % (name, name))
+            w("  %s& operator=(%s&&) = default;" % (name, name))
             for f in self.fields_of(r):
                 if f.get("_meta"):
                     w("  std::shared_ptr<%sResponseMetadata> RespMetadata;" % SH)
@@ -326,6 +333,8 @@ class Gen:
             o.append("constinit const %sTypeDesc T_%s{%sKind::Structure, &D_%s, nullptr, &%sStructOps<%s>::ops};"
                      % (SH, name, SH, name, SH, self.q(name)))
             o.append("}  // namespace detail")
+            o.append("%s::%s() = default;" % (name, name))
+            o.append("%s::~%s() = default;" % (name, name))
             o.append("const %sStructDesc& %s::Descriptor() const { return detail::D_%s; }" % (SH, name, name))
             if r.get("check") and not self.is_exc(r):
                 o.append("::kez::kezerr::Err %s::Validate() const { return %sValidate(*this); }" % (name, SH))
@@ -406,8 +415,9 @@ class Gen:
             n = op["name"]
             i, o2 = self.io(op)
             w("std::pair<std::unique_ptr<::kez::request::Request>, std::shared_ptr<%s>> Client::%sRequest(std::shared_ptr<%s> input) const {" % (o2, n, i))
-            w("  if (!input) input = std::make_shared<%s>();" % i)
-            w("  auto output = std::make_shared<%s>();" % o2)
+            # Records are made through their descriptions: one shared creation path.
+            w("  if (!input) input = std::static_pointer_cast<%s>(detail::D_%s.make());" % (i, op["input"]))
+            w("  auto output = std::static_pointer_cast<%s>(detail::D_%s.make());" % (o2, op["output"]))
             w("  auto req = client_->NewRequest(Op%s(), input, output);" % n)
             if op.get("discardBody"):
                 w("  ::kez::protocol::svcgen::DiscardBody(*req);")
@@ -428,15 +438,13 @@ class Gen:
                 w("::kez::kezerr::Err Client::%sPages(std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn) const {" % (n, i, o2))
                 w("  return %sPagesWithContext(::kez::platform::Context::Background(), std::move(input), fn);\n}" % n)
                 w("::kez::kezerr::Err Client::%sPagesWithContext(const ::kez::platform::Context& ctx, std::shared_ptr<%s> input, const std::function<bool(%s&, bool)>& fn, const std::vector<::kez::request::Option>& opts) const {" % (n, i, o2))
-                w("  ::kez::paging::Pagination p;")
-                w("  p.EndPageOnSameToken = %s;" % ("true" if pg.get("endPageOnSameToken") else "false"))
-                w("  p.NewRequest = [this, ctx, input, opts]() -> std::pair<std::unique_ptr<::kez::request::Request>, ::kez::kezerr::Err> {")
-                w("    std::shared_ptr<%s> in = input ? ::kez::protocol::shape::CopyOf(*input) : nullptr;" % i)
-                w("    auto [req, out] = %sRequest(in);" % n)
-                w("    req->SetContext(ctx);\n    req->ApplyOptions(opts);\n    return {std::move(req), nullptr};\n  };")
-                w("  while (p.Next()) {")
-                w("    if (!fn(static_cast<%s&>(*p.Page()), !p.HasNextPage())) break;" % o2)
-                w("  }\n  return p.Err();\n}")
+                w("  return ::kez::protocol::svcgen::Pages(ctx, input, opts, %s," % ("true" if pg.get("endPageOnSameToken") else "false"))
+                w("      [](const void* self, std::shared_ptr<%sRecord> in) {" % SH)
+                w("        return static_cast<const Client*>(self)->%sRequest(std::static_pointer_cast<%s>(std::move(in))).first;" % (n, i))
+                w("      }, this,")
+                w("      [](const void* f, %sRecord& page, bool last) {" % SH)
+                w("        return (*static_cast<const std::function<bool(%s&, bool)>*>(f))(static_cast<%s&>(page), last);" % (o2, o2))
+                w("      }, &fn);\n}")
 
     def waiter_method(self, w, wt):
         if True:

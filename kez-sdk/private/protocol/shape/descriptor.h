@@ -171,9 +171,11 @@ bool Present(const TypeDesc& t, const void* slot);
 
 // ---- slot operations of records, lists and maps -------------------------
 
+// Owned through the record base so every record type shares one control
+// block type; the virtual destructor reaches the record's own.
 template <typename R>
 std::shared_ptr<Record> MakeRecord() {
-  return std::make_shared<R>();
+  return std::shared_ptr<Record>(static_cast<Record*>(new R()));
 }
 
 template <typename R>
@@ -193,7 +195,7 @@ struct ListOps {
   static constexpr SlotOps ops{
       [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
       [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = std::make_shared<std::vector<E>>(); },
+      [](void* s) { *static_cast<S*>(s) = S(new std::vector<E>()); },
       nullptr,
       [](const void* s) -> size_t {
         auto& p = *static_cast<const S*>(s);
@@ -202,7 +204,7 @@ struct ListOps {
       [](const void* s, size_t i) -> void* { return &(**static_cast<const S*>(s))[i]; },
       [](void* s) -> void* {
         auto& p = *static_cast<S*>(s);
-        if (!p) p = std::make_shared<std::vector<E>>();
+        if (!p) p = S(new std::vector<E>());
         p->emplace_back();
         return &p->back();
       },
@@ -216,7 +218,7 @@ struct MapOps {
   static constexpr SlotOps ops{
       [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
       [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = std::make_shared<M>(); },
+      [](void* s) { *static_cast<S*>(s) = S(new M()); },
       nullptr,
       [](const void* s) -> size_t {
         auto& p = *static_cast<const S*>(s);
@@ -236,8 +238,8 @@ struct MapOps {
       },
       [](void* s, const std::string& k) -> void* {
         auto& p = *static_cast<S*>(s);
-        if (!p) p = std::make_shared<M>();
-        return &(*p)[k];
+        if (!p) p = S(new M());
+        return &p->try_emplace(k).first->second;
       }};
 };
 

@@ -1,9 +1,11 @@
 #include "kez-sdk/private/protocol/svcgen/svcgen.h"
 
+#include "kez-sdk/kez/paging/pagination.h"
 #include "kez-sdk/kez/request/validation.h"
 #include "kez-sdk/private/protocol/host.h"
 #include "kez-sdk/private/protocol/jsonrpc/jsonrpc.h"
 #include "kez-sdk/private/protocol/restjson/restjson.h"
+#include "kez-sdk/private/protocol/shape/copy.h"
 #include "kez-sdk/private/protocol/shape/error_frame.h"
 
 namespace kez::protocol::svcgen {
@@ -95,6 +97,25 @@ void HostPrefix(request::Request& r, const std::string& prefix) {
          }
          req.Error = errs;
        }});
+}
+
+kezerr::Err Pages(const platform::Context& ctx, const std::shared_ptr<shape::Record>& input,
+                  const std::vector<request::Option>& opts, bool endPageOnSameToken, PageRequestFn make,
+                  const void* self, PageFn page, const void* fn) {
+  paging::Pagination p;
+  p.EndPageOnSameToken = endPageOnSameToken;
+  // Every page is asked for with its own copy so the caller's input is never changed.
+  p.NewRequest = [&]() -> std::pair<std::unique_ptr<request::Request>, kezerr::Err> {
+    std::shared_ptr<shape::Record> in = input ? shape::CopyOf(*input) : nullptr;
+    auto req = make(self, std::move(in));
+    req->SetContext(ctx);
+    req->ApplyOptions(opts);
+    return {std::move(req), nullptr};
+  };
+  while (p.Next()) {
+    if (!page(fn, static_cast<shape::Record&>(*p.Page()), !p.HasNextPage())) break;
+  }
+  return p.Err();
 }
 
 }  // namespace kez::protocol::svcgen

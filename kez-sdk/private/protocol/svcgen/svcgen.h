@@ -50,4 +50,15 @@ void Unsigned(request::Request& r);
 // members) in front of the host, then checks the host.
 void HostPrefix(request::Request& r, const std::string& prefix);
 
+// Walks the pages of a paginated operation for every generated client with
+// one body: `make` builds the operation's request for a copy of the input
+// (a new input when it is null) on the client `self`; `page` hands each page
+// and whether it is the last to the caller's callback `fn`, answering false
+// to stop. Plain function pointers keep the per-operation code to two thunks.
+using PageRequestFn = std::unique_ptr<request::Request> (*)(const void* self, std::shared_ptr<shape::Record> input);
+using PageFn = bool (*)(const void* fn, shape::Record& page, bool last);
+kezerr::Err Pages(const platform::Context& ctx, const std::shared_ptr<shape::Record>& input,
+                  const std::vector<request::Option>& opts, bool endPageOnSameToken, PageRequestFn make,
+                  const void* self, PageFn page, const void* fn);
+
 }  // namespace kez::protocol::svcgen
