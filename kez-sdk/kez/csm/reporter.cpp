@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quoting/quote.h"
 #include "kez-sdk/kez/kezerr/kezerr.h"
 
 namespace kez::csm {
@@ -135,10 +136,10 @@ base::Result<std::shared_ptr<Reporter>> Reporter::Start(const std::string& clien
   if (gSender) {
     if (gSender->clientID_ != clientID)
       return base::Fail(fmt::format("inconsistent client IDs. {} was expected, but received {}",
-                                    kezerr::Quote(gSender->clientID_), kezerr::Quote(clientID)));
+                                    base::quoting::Quote(gSender->clientID_), base::quoting::Quote(clientID)));
     if (gSender->url_ != url)
       return base::Fail(fmt::format("inconsistent URLs. {} was expected, but received {}",
-                                    kezerr::Quote(gSender->url_), kezerr::Quote(url)));
+                                    base::quoting::Quote(gSender->url_), base::quoting::Quote(url)));
   } else {
     gSender.reset(new Reporter(clientID, url));  // constructor is private
   }

@@ -20,10 +20,6 @@ inline constexpr const char* kInvalidRegionMessage = "invalid region identifier 
 std::string SprintError(std::string_view code, std::string_view message, std::string_view extra,
                         const base::Error* cause);
 
-// Go-style quoting (%q): double quotes, backslash escapes for quotes,
-// backslashes, control characters and bytes that are not UTF-8.
-std::string Quote(std::string_view s);
-
 // A list as its elements separated by single blanks inside brackets (%v).
 std::string FormatList(const std::vector<std::string>& list);
 

@@ -5,9 +5,13 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/quoting/quote.h"
 #include "kez-sdk/kez/endpoints/errors.h"
 
 namespace kez::endpoints {
+
+using base::quoting::Quote;
+
 namespace {
 
 using json = nlohmann::json;

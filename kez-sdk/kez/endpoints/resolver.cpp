@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/quoting/quote.h"
+
 namespace kez::endpoints {
+
+using base::quoting::Quote;
+
 namespace {
 
 const endpoint& EmptyEndpoint() {

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
+#include "base/quoting/quote.h"
 #include "kez-sdk/kez/endpoints/model_json.h"
 #include "kez-sdk/kez/endpoints/resolver.h"
 
 namespace kez::endpoints {
+
+using base::quoting::Quote;
+
 namespace {
 
 std::vector<OptionFunc> With(std::function<void(Options&)> fn) { return {std::move(fn)}; }

@@ -73,10 +73,6 @@ std::shared_ptr<const UnmarshalError> NewUnmarshalError(Err cause, std::string m
 std::string SprintError(const std::string& code, const std::string& message, const std::string& extra,
                         const Err& cause);
 
-// A text in double quotes with backslash escapes, the form of the "%q"
-// placeholder in the SDK's message formats.
-std::string Quote(const std::string& text);
-
 // The canonical hex dump: offset, sixteen bytes in two groups, printable
 // characters between bars, one line per sixteen bytes.
 std::string HexDump(const std::string& bytes);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/quoting/quote.h"
+
 namespace kez::session {
 namespace {
 
@@ -205,7 +207,7 @@ base::Status SharedConfig::ValidateLumoConfiguration() const {
   check(LumoStartURL, "lumo_start_url");
   if (missing.empty()) return {};
   return base::Fail(fmt::format("profile {} is configured to use Lumo but is missing required configuration: {}",
-                                kezerr::Quote(Profile), missing));
+                                base::quoting::Quote(Profile), missing));
 }
 
 SharedConfigResult LoadSharedConfig(const std::string& profile, const std::vector<std::string>& files, bool exOpts) {

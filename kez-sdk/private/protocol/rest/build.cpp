@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "base/quoting/quote.h"
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/escape_path.h"
@@ -103,7 +104,7 @@ std::string PlainFloat(double v) {
 
 std::string HeaderListItem(const std::string& s) {
   if (s.find_first_of(",\"") == std::string::npos) return s;
-  return sh::QuoteText(s);
+  return base::quoting::Quote(s);
 }
 
 // The text of a member for the path, query and headers; nullopt when the

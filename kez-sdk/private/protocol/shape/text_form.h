@@ -14,9 +14,6 @@ std::string Prettify(const Record& r);
 // A slot of the given type at the indentation (the text of a value alone).
 void PrettifySlot(const TypeDesc& t, const void* slot, int indent, std::string& out);
 
-// A double-quoted text with backslash escapes for quotes, backslashes,
-// control, non-printable and invalid-UTF-8 bytes.
-std::string QuoteText(std::string_view s);
 // The shortest digits that read back the same value; exponent form (1e+06,
 // 1.5e-05) below 1e-4 and from 1e6 on.
 std::string FormatFloatShort(double v);
