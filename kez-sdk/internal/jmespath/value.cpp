@@ -100,4 +100,25 @@ std::vector<std::string> MapObject::Keys() const {
   return out;
 }
 
+Value FromJSON(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      Value::List l;
+      for (auto& e : j) l.push_back(FromJSON(e));
+      return Value(std::move(l));
+    }
+    case nlohmann::json::value_t::object: {
+      std::vector<std::pair<std::string, Value>> es;
+      for (auto it = j.begin(); it != j.end(); ++it) es.emplace_back(it.key(), FromJSON(it.value()));
+      return Value(std::make_shared<const MapObject>(std::move(es)));
+    }
+    default: return Value();
+  }
+}
+
 }  // namespace kez::internal::jmespath

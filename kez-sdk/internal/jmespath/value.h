@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace kez::internal::jmespath {
 
 class Object;
@@ -90,5 +92,9 @@ class MapObject final : public Object {
  private:
   std::vector<std::pair<std::string, Value>> entries_;
 };
+
+// The value of a JSON document: unsigned integers read as numbers (double),
+// objects keep their member order.
+Value FromJSON(const nlohmann::json& j);
 
 }  // namespace kez::internal::jmespath

@@ -14,27 +14,6 @@ using internal::jmespath::Object;
 
 namespace {
 
-Value FromJSON(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      Value::List l;
-      for (auto& e : j) l.push_back(FromJSON(e));
-      return Value(std::move(l));
-    }
-    case nlohmann::json::value_t::object: {
-      std::vector<std::pair<std::string, Value>> es;
-      for (auto it = j.begin(); it != j.end(); ++it) es.emplace_back(it.key(), FromJSON(it.value()));
-      return Value(std::make_shared<const internal::jmespath::MapObject>(std::move(es)));
-    }
-    default: return Value();
-  }
-}
-
 class RecordObject final : public Object {
  public:
   explicit RecordObject(const Record& r) : r_(r) {}
@@ -327,7 +306,7 @@ Value SlotValue(const sh::TypeDesc& t, const void* slot) {
     case sh::Kind::Boolean: return Value(**static_cast<const sh::BooleanSlot*>(slot));
     case sh::Kind::Timestamp: return Value(**static_cast<const sh::TimestampSlot*>(slot));
     case sh::Kind::Blob: return Value(**static_cast<const sh::BlobSlot*>(slot));
-    case sh::Kind::JSONValue: return FromJSON(**static_cast<const sh::JSONValueSlot*>(slot));
+    case sh::Kind::JSONValue: return internal::jmespath::FromJSON(**static_cast<const sh::JSONValueSlot*>(slot));
     case sh::Kind::Stream: return Value();
   }
   return Value();
