@@ -17,11 +17,9 @@ namespace {
 using logger::F;
 
 // stat, then a check that the path is a file, then the whole content.
-base::Result<std::string> ReadRegularFile(const std::string& path, bool& queryFailed) {
+base::Result<std::string> ReadRegularFile(const std::string& path) {
   struct stat st;
-  queryFailed = false;
   if (::stat(path.c_str(), &st) != 0) {
-    queryFailed = true;
     return base::Fail(fmt::format("stat {}: {}", path, std::strerror(errno)));
   }
   if (S_ISDIR(st.st_mode)) return base::Fail(fmt::format("{} is not a file", path));
@@ -35,25 +33,23 @@ base::Result<std::vector<types::DevicePool>> LoadDevicePoolsConfig(const std::st
   auto file = logger::Get("test_manager.log");
   auto def = logger::Default();
   file->Info(fmt::format("Loading device pools from {}", devicePath));
-  bool queryFailed = false;
-  auto bytes = ReadRegularFile(devicePath, queryFailed);
+  auto bytes = ReadRegularFile(devicePath);
   if (!bytes) {
     def->Error("Unable to read device pool configuration", {F("filePath", devicePath), F("err", bytes.error())});
     return base::Fail(bytes.error());
   }
   file->Info("Validating device pool...");
-  if (auto st = validation::ValidateDevice(*bytes); !st) {
+  auto doc = validation::ValidateAndParse(validation::Kind::Device, *bytes);
+  if (!doc) {
     def->Error("Failed to validate device pool configuration. Check the syntax of the device.json file",
-               {F("err", st.error().What())});
-    if (st.error().What().find("devices: Array must have at most 1 items") != std::string::npos) {
+               {F("err", doc.error().What())});
+    if (doc.error().What().find("devices: Array must have at most 1 items") != std::string::npos) {
       def->Error("Multiple devices is currently disabled in this version. Please have only 1 device listed in your "
                  "device.json");
     }
-    return base::Fail(st.error());
+    return base::Fail(doc.error());
   }
-  auto doc = nlohmann::json::parse(*bytes, nullptr, false);
-  auto pools = doc.is_discarded() ? base::Result<std::vector<types::DevicePool>>(base::Fail("invalid JSON"))
-                                  : types::ParseDevicePools(doc);
+  auto pools = types::ParseDevicePools(*doc);
   if (!pools) {
     def->Error("Failed to parse device pool configuration", {F("filePath", devicePath), F("err", pools.error())});
     return base::Fail(pools.error());
@@ -98,22 +94,19 @@ base::Result<std::vector<types::GlobalResourceDevice>> LoadGlobalResourcesConfig
     return base::Fail(err);
   }
   file->Info(fmt::format("Loading global resources from {}", path));
-  bool queryFailed = false;
-  auto bytes = ReadRegularFile(path, queryFailed);
+  auto bytes = base::fileio::ReadFile(path);
   if (!bytes) {
     def->Error("Unable to read global resources configuration", {F("filePath", path), F("err", bytes.error())});
     return base::Fail(bytes.error());
   }
   file->Info("Validating global resources...");
-  if (auto v = validation::ValidateGlobalResource(*bytes); !v) {
+  auto doc = validation::ValidateAndParse(validation::Kind::GlobalResource, *bytes);
+  if (!doc) {
     def->Error("Failed to validate global resources configuration. Check the syntax of the resource.json file",
-               {F("err", v.error().What())});
-    return base::Fail(v.error());
+               {F("err", doc.error().What())});
+    return base::Fail(doc.error());
   }
-  auto doc = nlohmann::json::parse(*bytes, nullptr, false);
-  auto pools = doc.is_discarded()
-                   ? base::Result<std::vector<types::GlobalResourcePool>>(base::Fail("invalid JSON"))
-                   : types::ParseGlobalResourcePools(doc);
+  auto pools = types::ParseGlobalResourcePools(*doc);
   if (!pools) {
     def->Error("Failed to parse global resources configuration", {F("filePath", path), F("err", pools.error())});
     return base::Fail(pools.error());
