@@ -134,7 +134,9 @@ base::Result<BuildVersion> SplitVersion(const std::string& version) {
   return BuildVersion{parts[0], parts[1], parts[2]};
 }
 
-Loader::Loader() : Loader(validation::ValidateConfig, buildconfigurations::Config().VytVersion) {}
+Loader::Loader()
+    : Loader([](std::string_view bytes) { return validation::ValidateAndParse(validation::Kind::Config, bytes); },
+             buildconfigurations::Config().VytVersion) {}
 
 Loader::Loader(Validator validator, std::string version) : validator_(std::move(validator)), version_(std::move(version)) {}
 
@@ -166,14 +168,13 @@ base::Result<ConfigPtr> Loader::InstanceFromPath(const std::string& path, const 
     return base::Fail(err);
   }
   log->Debug("Loading config information");
-  if (auto st = validator_(bytes); !st) {
-    log->Error("config.json file is not valid", {logger::F("err", st.error())});
-    return base::Fail(st.error());
+  auto doc = validator_(bytes);
+  if (!doc) {
+    log->Error("config.json file is not valid", {logger::F("err", doc.error())});
+    return base::Fail(doc.error());
   }
-  json doc = json::parse(bytes, nullptr, false);
   auto target = config_ ? config_ : std::make_shared<Config>();
-  base::Status decoded = doc.is_discarded() ? base::Status(base::Fail("invalid character in config JSON"))
-                                            : DecodeInto(doc, *target);
+  base::Status decoded = DecodeInto(*doc, *target);
   if (!decoded) {
     log->Error("Unable to unmarshal config JSON file", {logger::F("err", decoded.error()), logger::F("filePath", path)});
     return base::Fail(decoded.error());

@@ -61,7 +61,8 @@ base::Status DecodeInto(const nlohmann::json& doc, Config& config);
 
 class Loader {
  public:
-  using Validator = std::function<base::Status(std::string_view)>;
+  // Checks the file's bytes and hands back the parsed document.
+  using Validator = std::function<base::Result<nlohmann::json>(std::string_view)>;
   // The default validator is the embedded "config.json" schema check.
   Loader();
   explicit Loader(Validator validator, std::string version);

@@ -8,7 +8,7 @@
 namespace vytrig::config {
 namespace {
 
-base::Status AcceptAll(std::string_view) { return {}; }
+base::Result<nlohmann::json> AcceptAll(std::string_view bytes) { return nlohmann::json::parse(bytes); }
 
 constexpr const char* kValid = R"({
   "log": {"location": "../logs"},
@@ -96,7 +96,7 @@ TEST_F(ConfigTest, Failures) {
     std::string wantError;
     std::string wantLog;
   };
-  auto reject = [](std::string_view) -> base::Status { return base::Fail("schema says no"); };
+  auto reject = [](std::string_view) -> base::Result<nlohmann::json> { return base::Fail("schema says no"); };
   const Case cases[] = {
       {"missing file", std::nullopt, AcceptAll, "4.9.0", "no such file or directory", "Config JSON file does not exist"},
       {"invalid", kValid, reject, "4.9.0", "schema says no", "config.json file is not valid err=schema says no"},
