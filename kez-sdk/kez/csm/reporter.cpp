@@ -68,6 +68,11 @@ std::optional<Metric> MetricChan::Pop(const std::atomic<bool>& stop) {
   return m;
 }
 
+void MetricChan::Wake() {
+  { std::lock_guard lock(mu_); }
+  cv_.notify_all();
+}
+
 size_t MetricChan::Size() const {
   std::lock_guard lock(mu_);
   return queue_.size();

@@ -38,7 +38,9 @@ class MetricChan {
   bool Push(Metric m);
   // Waits for a record or for `stop`; nullopt when stopped.
   std::optional<Metric> Pop(const std::atomic<bool>& stop);
-  void Wake() { cv_.notify_all(); }
+  // Wakes a waiting Pop after its stop flag was set. Takes the lock so the
+  // wake-up cannot fall between Pop's check of the flag and its wait.
+  void Wake();
   bool Paused() const { return paused_.load() == 1; }
   void SetPaused(bool p) { paused_.exchange(p ? 1 : 0); }
   size_t Size() const;
