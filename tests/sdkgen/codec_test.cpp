@@ -25,9 +25,9 @@ TEST(BuildJSON, ScalarsAndOmissions) {
   EXPECT_EQ(*ju::BuildJSON(in), "{\"ratio\":1000000000000000000000,"
                                 "\"secret\":\"q\\\"\\\\\\b\\f\\r\\t\\n\\u0001\x7f/<>&\",\"token\":\"given\"}");
   testsvc::PutThingInput nan;
-  nan.SetToken("t").SetRatio(std::nan("")).SetFilter(std::make_shared<std::vector<std::optional<std::string>>>());
+  nan.SetToken("t").SetRatio(std::nan("")).SetFilter(sh::List<std::optional<std::string>>::Empty());
   EXPECT_EQ(*ju::BuildJSON(nan), R"({"ratio":"NaN","token":"t"})") << "located members stay out of the body";
-  nan.SetMatrix(std::make_shared<std::vector<std::shared_ptr<std::vector<std::optional<std::string>>>>>());
+  nan.SetMatrix(sh::List<sh::List<std::optional<std::string>>>::Empty());
   EXPECT_EQ(*ju::BuildJSON(nan), R"({"matrix":[],"ratio":"NaN","token":"t"})");
 }
 
@@ -134,13 +134,13 @@ TEST(RestBinding, LabelsQueryAndCleaning) {
 
 TEST(RestBinding, HeaderConversions) {
   auto in = std::make_shared<testsvc::PutThingInput>();
-  in->SetModes(std::make_shared<std::vector<std::optional<std::string>>>());
+  in->SetModes(sh::List<std::optional<std::string>>::Empty());
   auto r = Bind(in, "/");
   EXPECT_TRUE(r->HTTPRequest->Headers.Has("X-Vup-Modes"));
   EXPECT_EQ(r->HTTPRequest->Headers.Get("X-Vup-Modes"), "");
 
   auto bad = std::make_shared<testsvc::PutThingInput>();
-  bad->SetFilter(std::make_shared<std::vector<std::optional<std::string>>>(std::vector<std::optional<std::string>>{"a"}));
+  bad->SetFilter({"a"});
   bad->SetSettings(std::make_shared<sh::JSONValue>(nlohmann::json::object()));
   r = Bind(bad, "/");
   EXPECT_EQ(r->Error, nullptr) << "an empty JSON value is not sent";
@@ -156,7 +156,7 @@ TEST(RestBinding, ResponseHeadersAndStatus) {
   ASSERT_EQ(kez::protocol::rest::UnmarshalResponse(resp, out, true), nullptr);
   EXPECT_EQ(out.Status, 202);
   EXPECT_EQ(out.Size, 12);
-  EXPECT_EQ(out.Meta->at("mixed-case"), "v");
+  EXPECT_EQ(out.Meta.at("mixed-case"), "v");
 
   resp.Headers.Set("X-Vup-Size", "twelve");
   testsvc::PutThingOutput bad;

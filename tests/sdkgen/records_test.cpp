@@ -18,12 +18,14 @@ using kez::request::ErrInvalidParams;
 
 
 template <typename T>
-std::shared_ptr<std::vector<std::shared_ptr<T>>> Records(std::vector<std::shared_ptr<T>> v) {
-  return std::make_shared<std::vector<std::shared_ptr<T>>>(std::move(v));
+sh::List<sh::Ref<T>> Records(std::vector<std::shared_ptr<T>> v) {
+  auto l = sh::List<sh::Ref<T>>::Empty();
+  for (auto& r : v) l.push_back(r);
+  return l;
 }
 
-std::shared_ptr<std::vector<std::optional<std::string>>> Texts(std::vector<std::optional<std::string>> v) {
-  return std::make_shared<std::vector<std::optional<std::string>>>(std::move(v));
+sh::List<std::optional<std::string>> Texts(std::vector<std::optional<std::string>> v) {
+  return sh::List<std::optional<std::string>>(std::move(v));
 }
 
 TEST(Validate, NestedListEntryNamesItsFullPath) {
@@ -82,9 +84,9 @@ TEST(Validate, RuleOrderAndKinds) {
       {"map_entries_nest_under_their_key",
        [](auto& in) {
          in.SetTargets(Texts({"a"}));
-         auto m = std::make_shared<std::map<std::string, std::shared_ptr<testsvc::Tag>>>();
-         (*m)["x"] = std::make_shared<testsvc::Tag>();
-         (*m)["y"] = std::make_shared<testsvc::Tag>(testsvc::Tag().SetKey(""));
+         sh::Map<sh::Ref<testsvc::Tag>> m;
+         m.Put("x", std::make_shared<testsvc::Tag>());
+         m.Put("y", std::make_shared<testsvc::Tag>(testsvc::Tag().SetKey("")));
          in.SetLabels(m);
        },
        "InvalidParameter: 2 validation error(s) found.\n"
@@ -140,8 +142,7 @@ TEST(TextForm, NestedRecordsListsAndMaps) {
             "}");
 
   testsvc::PutThingOutput many;
-  many.SetMatrix(std::make_shared<std::vector<std::shared_ptr<std::vector<std::optional<std::string>>>>>(
-      std::vector<std::shared_ptr<std::vector<std::optional<std::string>>>>{Texts({"a", "b", "c"}), Texts({"a", "b", "c", "d"})}));
+  many.SetMatrix({Texts({"a", "b", "c"}), Texts({"a", "b", "c", "d"})});
   many.SetItems(Records<testsvc::Owner>({std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(1)), nullptr}));
   auto data = std::make_shared<std::string>("12345");
   many.SetData(data).SetRatio(1000000).SetCount(-3).SetEnabled(true);
@@ -165,8 +166,8 @@ TEST(TextForm, NestedRecordsListsAndMaps) {
             "}");
 
   testsvc::PutThingOutput maps;
-  auto m = std::make_shared<std::map<std::string, std::shared_ptr<testsvc::Owner>>>();
-  (*m)["k"] = std::make_shared<testsvc::Owner>(testsvc::Owner().SetName("n"));
+  sh::Map<sh::Ref<testsvc::Owner>> m;
+  m.Put("k", std::make_shared<testsvc::Owner>(testsvc::Owner().SetName("n")));
   maps.SetOwnersByName(m);
   EXPECT_EQ(maps.String(), "{\n  OwnersByName: {\n    k: {\n      Name: \"n\"\n    }\n  }\n}");
 }
@@ -197,15 +198,23 @@ TEST(TextForm, SensitiveFieldsAndErrorRecords) {
             "  },\n  Message_: \"bad\",\n  TypeName: \"T\"\n}");
 }
 
-TEST(Setters, CopyScalarsAndShareContainers) {
+TEST(Setters, CopyValuesAndShareRecords) {
   std::string name = "before";
   auto tags = Texts({"a"});
   testsvc::Owner o;
   o.SetName(name).SetTags(tags);
   name = "after";
-  tags->push_back("b");
+  tags.push_back("b");
   EXPECT_EQ(*o.Name, "before");
-  EXPECT_EQ(o.Tags->size(), 2u);
+  EXPECT_EQ(o.Tags.size(), 1u);
+
+  auto owner = std::make_shared<testsvc::Owner>();
+  testsvc::PutThingOutput out;
+  out.SetOwner(owner).SetItems(Records<testsvc::Owner>({owner}));
+  owner->SetName("shared");
+  EXPECT_EQ(*out.Owner->Name, "shared");
+  EXPECT_EQ(*out.Items[0]->Name, "shared");
+  EXPECT_EQ(out.Items[0].get(), owner.get());
 }
 
 TEST(CopyAndEquality, DeepCopyKeepsPresenceAndSharesStreams) {
@@ -213,7 +222,7 @@ TEST(CopyAndEquality, DeepCopyKeepsPresenceAndSharesStreams) {
   in.SetFilter(Texts({})).SetOwner(std::make_shared<testsvc::Owner>(testsvc::Owner().SetName("o")));
   auto copy = ku::CopyOf(in);
   EXPECT_TRUE(ku::DeepEqual(in, *copy));
-  EXPECT_TRUE(copy->Filter && copy->Filter->empty());
+  EXPECT_TRUE(copy->Filter && copy->Filter.empty());
   EXPECT_FALSE(copy->Matrix);
   copy->Owner->SetName("changed");
   EXPECT_EQ(*in.Owner->Name, "o");

@@ -24,8 +24,8 @@ std::unique_ptr<kez::request::Request> WithData(std::shared_ptr<kez::request::Sh
 
 std::shared_ptr<testsvc::ListThingsOutput> Things(std::vector<std::string> names) {
   auto out = std::make_shared<testsvc::ListThingsOutput>();
-  auto list = std::make_shared<std::vector<std::shared_ptr<testsvc::Owner>>>();
-  for (auto& n : names) list->push_back(std::make_shared<testsvc::Owner>(testsvc::Owner().SetName(n)));
+  auto list = kez::protocol::shape::List<kez::protocol::shape::Ref<testsvc::Owner>>::Empty();
+  for (auto& n : names) list.push_back(std::make_shared<testsvc::Owner>(testsvc::Owner().SetName(n)));
   out->SetThings(list);
   return out;
 }

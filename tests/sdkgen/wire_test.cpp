@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 namespace sh = kez::protocol::shape;
 namespace srv = tests::support::scriptedhttp;
 
-std::shared_ptr<std::vector<std::optional<std::string>>> Texts(std::vector<std::optional<std::string>> v) {
-  return std::make_shared<std::vector<std::optional<std::string>>>(std::move(v));
+sh::List<std::optional<std::string>> Texts(std::vector<std::optional<std::string>> v) {
+  return sh::List<std::optional<std::string>>(std::move(v));
 }
 
 class Wire : public ::testing::Test {
@@ -79,19 +79,18 @@ TEST_F(Wire, RestJsonRequestAndResponseAreExact) {
   auto in = std::make_shared<testsvc::PutThingInput>();
   sh::TimePoint t(std::chrono::milliseconds(1680344430500));
   in->SetBucket("my bucket/x").SetKey("a b/c").SetFilter(Texts({"f1", "f2"})).SetVersion(3).SetSince(t);
-  in->SetParams(sh::MakeMap<std::optional<std::string>>({{"p1", "v1"}}));
+  in->SetParams(sh::Map<std::optional<std::string>>({{"p1", "v1"}}));
   in->SetFlag(true).SetModes(Texts({"", "m1", "a,b"})).SetStamp(t);
   in->SetSettings(std::make_shared<sh::JSONValue>(nlohmann::json{{"a", 1}}));
-  in->SetMeta(sh::MakeMap<std::optional<std::string>>({{"color", "blue"}}));
+  in->SetMeta(sh::Map<std::optional<std::string>>({{"color", "blue"}}));
   in->SetAttributes(std::make_shared<sh::JSONValue>(nlohmann::json{{"a", 1}}));
   in->SetCount(5).SetCreated(t).SetData(std::make_shared<std::string>("\x01\x02")).SetEnabled(false).SetExpires(t);
   in->SetHidden("never sent").SetRatio(0.1).SetSecret("s").SetUpdated(t);
-  in->SetMatrix(std::make_shared<std::vector<std::shared_ptr<std::vector<std::optional<std::string>>>>>(
-      std::vector<std::shared_ptr<std::vector<std::optional<std::string>>>>{Texts({"a"}), Texts({})}));
+  in->SetMatrix({Texts({"a"}), Texts({})});
   in->SetOwner(std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(1).SetName("o").SetTags(Texts({"t"}))));
-  auto owners = std::make_shared<std::map<std::string, std::shared_ptr<testsvc::Owner>>>();
-  (*owners)["a"] = std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(3));
-  (*owners)["B"] = std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(2));
+  sh::Map<sh::Ref<testsvc::Owner>> owners;
+  owners.Put("a", std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(3)));
+  owners.Put("B", std::make_shared<testsvc::Owner>(testsvc::Owner().SetId(2)));
   in->SetOwnersByName(owners);
 
   auto [out, err] = c.PutThing(in);
@@ -119,17 +118,17 @@ TEST_F(Wire, RestJsonRequestAndResponseAreExact) {
   EXPECT_EQ(out->ETag, "\"e1\"");
   EXPECT_EQ(out->Size, 42);
   ASSERT_TRUE(out->Meta);
-  EXPECT_EQ(out->Meta->at("Color"), "red");
+  EXPECT_EQ(out->Meta.at("Color"), "red");
   EXPECT_EQ(out->Count, 1000);
   EXPECT_EQ(out->Created, sh::TimePoint(1500ms));
   EXPECT_EQ(*out->Data, "\x01\x02");
   EXPECT_EQ(out->Enabled, true);
-  ASSERT_EQ(out->Items->size(), 2u);
-  EXPECT_EQ((*out->Items)[1], nullptr);
-  EXPECT_EQ(out->Matrix->size(), 2u);
-  EXPECT_TRUE((*out->Matrix)[1]->empty());
+  ASSERT_EQ(out->Items.size(), 2u);
+  EXPECT_EQ(out->Items[1], nullptr);
+  EXPECT_EQ(out->Matrix.size(), 2u);
+  EXPECT_TRUE(out->Matrix[1].Present() && out->Matrix[1].empty());
   EXPECT_EQ(out->Owner->Name, "n");
-  EXPECT_EQ(out->OwnersByName->at("k")->Id, 4);
+  EXPECT_EQ(out->OwnersByName.Get("k")->Id, 4);
   EXPECT_TRUE(std::isinf(*out->Ratio));
   EXPECT_EQ(out->Updated, t);
   EXPECT_EQ((*out->Attributes)["b"], 2);
@@ -289,7 +288,7 @@ TEST_F(Wire, PagesAreWalkedToTheEnd) {
   std::vector<bool> lasts;
   auto in = std::make_shared<testsvc::ListThingsInput>(testsvc::ListThingsInput().SetMaxResults(1));
   auto err = c.ListThingsPages(in, [&](testsvc::ListThingsOutput& page, bool last) {
-    for (auto& t : *page.Things) ids.push_back(*t->Id);
+    for (auto t : page.Things) ids.push_back(*t->Id);
     lasts.push_back(last);
     return true;
   });

@@ -139,7 +139,7 @@ bool IsReference(const sh::TypeDesc& t) {
 
 void MakeTarget(const sh::TypeDesc& t, void* slot) {
   switch (t.kind) {
-    case sh::Kind::Structure: t.ops->make(slot); return;
+    case sh::Kind::Structure: t.ops->make(t, slot); return;
     case sh::Kind::String: *static_cast<sh::StringSlot*>(slot) = std::string(); return;
     case sh::Kind::Integer: *static_cast<sh::IntegerSlot*>(slot) = 0; return;
     case sh::Kind::Double: *static_cast<sh::DoubleSlot*>(slot) = 0.0; return;

@@ -41,18 +41,18 @@ void CopySlot(const TypeDesc& t, void* dst, const void* src) {
   if (!Present(t, src)) return;
   switch (t.kind) {
     case Kind::Structure: {
-      t.ops->make(dst);
+      t.ops->make(t, dst);
       CopyFields(*t.ops->record(src), *t.ops->record(dst));
       return;
     }
     case Kind::List: {
-      t.ops->make(dst);
+      t.ops->make(t, dst);
       size_t n = t.ops->size(src);
       for (size_t i = 0; i < n; ++i) CopySlot(*t.elem, t.ops->append(dst), t.ops->at(src, i));
       return;
     }
     case Kind::Map: {
-      t.ops->make(dst);
+      t.ops->make(t, dst);
       std::vector<std::string> keys;
       t.ops->keys(src, keys);
       for (auto& k : keys) CopySlot(*t.elem, t.ops->put(dst, k), t.ops->find(src, k));

@@ -16,6 +16,24 @@ constinit const TypeDesc kTimestamp{Kind::Timestamp};
 constinit const TypeDesc kJSONValue{Kind::JSONValue};
 constinit const TypeDesc kStream{Kind::Stream};
 
+constinit const SlotOps kRecordOps{
+    [](const void* s) { return static_cast<bool>(*static_cast<const RecordRef*>(s)); },
+    [](void* s) { static_cast<RecordRef*>(s)->reset(); },
+    [](const TypeDesc& t, void* s) { *static_cast<RecordRef*>(s) = RecordRef(t.record->make()); },
+    [](const void* s) { return static_cast<const RecordRef*>(s)->base(); },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// Indexed by element kind; nested lists and maps have their own operations.
+constinit const SlotOps kListOps[11] = {
+    ListOps<RecordRef>::ops,     {},  {},  ListOps<StringSlot>::ops,    ListOps<IntegerSlot>::ops,
+    ListOps<DoubleSlot>::ops,    ListOps<BooleanSlot>::ops, ListOps<BlobSlot>::ops, ListOps<TimestampSlot>::ops,
+    ListOps<JSONValueSlot>::ops, ListOps<StreamSlot>::ops};
+constinit const SlotOps kMapOps[11] = {
+    MapOps<RecordRef>::ops,     {},  {},  MapOps<StringSlot>::ops,    MapOps<IntegerSlot>::ops,
+    MapOps<DoubleSlot>::ops,    MapOps<BooleanSlot>::ops, MapOps<BlobSlot>::ops, MapOps<TimestampSlot>::ops,
+    MapOps<JSONValueSlot>::ops, MapOps<StreamSlot>::ops};
+static_assert(static_cast<size_t>(Kind::Stream) == 10, "kListOps and kMapOps are indexed by kind");
+
 std::string_view KindTypeName(Kind k) {
   switch (k) {
     case Kind::Structure: return "structure";

@@ -19,6 +19,7 @@
 
 #include "kez-sdk/kez/platform/io.h"
 #include "kez-sdk/kez/request/request.h"
+#include "kez-sdk/private/protocol/shape/slots.h"
 
 namespace kez::protocol::shape {
 
@@ -27,9 +28,9 @@ using JSONValue = nlohmann::json;
 
 // The slot types a field (or a list element, or a map value) is held in.
 enum class Kind : uint8_t {
-  Structure,  // std::shared_ptr<R>
-  List,       // std::shared_ptr<std::vector<E>>
-  Map,        // std::shared_ptr<std::map<std::string, E>>
+  Structure,  // Ref<R> (a RecordRef inside lists and maps)
+  List,       // List<E>
+  Map,        // Map<E>
   String,     // std::optional<std::string>
   Integer,    // std::optional<int64_t> ("integer" and "long")
   Double,     // std::optional<double> ("double" and "float")
@@ -57,12 +58,15 @@ enum class Location : uint8_t { Body, URI, QueryString, Header, Headers, StatusC
 class Record;
 struct StructDesc;
 
+struct TypeDesc;
+
 // Operations on slots whose C++ type the engines cannot name: records,
-// lists and maps. Filled by the templates below.
+// lists and maps. One shared table serves every record slot and every list
+// or map of the same element storage.
 struct SlotOps {
   bool (*present)(const void* slot);
   void (*reset)(void* slot);
-  void (*make)(void* slot);  // present and empty (a new record, list or map)
+  void (*make)(const TypeDesc& t, void* slot);  // present and empty (a new record, list or map)
   // Records.
   Record* (*record)(const void* slot);  // nullptr when absent
   // Lists.
@@ -171,86 +175,72 @@ bool Present(const TypeDesc& t, const void* slot);
 
 // ---- slot operations of records, lists and maps -------------------------
 
-// Owned through the record base so every record type shares one control
-// block type; the virtual destructor reaches the record's own.
+// A new record of type R owned through the record base, so every record
+// type shares one control block type; the virtual destructor reaches R's own.
 template <typename R>
 std::shared_ptr<Record> MakeRecord() {
   return std::shared_ptr<Record>(static_cast<Record*>(new R()));
 }
 
-template <typename R>
-struct StructOps {
-  using S = std::shared_ptr<R>;
-  static constexpr SlotOps ops{
-      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
-      [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = std::static_pointer_cast<R>(MakeRecord<R>()); },
-      [](const void* s) -> Record* { return static_cast<const S*>(s)->get(); },
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-};
+// Operations of every record slot (Ref<R> and RecordRef).
+extern const SlotOps kRecordOps;
 
-template <typename E>
+// Operations of a list or map whose element storage is S.
+template <typename S>
 struct ListOps {
-  using S = std::shared_ptr<std::vector<E>>;
+  static ListCore<S>& L(void* s) { return *static_cast<ListCore<S>*>(s); }
+  static const ListCore<S>& L(const void* s) { return *static_cast<const ListCore<S>*>(s); }
   static constexpr SlotOps ops{
-      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
-      [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = S(new std::vector<E>()); },
-      nullptr,
-      [](const void* s) -> size_t {
-        auto& p = *static_cast<const S*>(s);
-        return p ? p->size() : 0;
+      [](const void* s) { return L(s).Present(); },
+      [](void* s) { L(s).Reset(); },
+      [](const TypeDesc&, void* s) {
+        L(s).Reset();
+        L(s).MakePresent();
       },
-      [](const void* s, size_t i) -> void* { return &(**static_cast<const S*>(s))[i]; },
+      nullptr,
+      [](const void* s) -> size_t { return L(s).size(); },
+      [](const void* s, size_t i) -> void* { return const_cast<S*>(&L(s).Storage()[i]); },
       [](void* s) -> void* {
-        auto& p = *static_cast<S*>(s);
-        if (!p) p = S(new std::vector<E>());
-        p->emplace_back();
-        return &p->back();
+        L(s).MakePresent();
+        return &L(s).Storage().emplace_back();
       },
       nullptr, nullptr, nullptr};
 };
 
-template <typename E>
+template <typename S>
 struct MapOps {
-  using M = std::map<std::string, E>;
-  using S = std::shared_ptr<M>;
+  static MapCore<S>& M(void* s) { return *static_cast<MapCore<S>*>(s); }
+  static const MapCore<S>& M(const void* s) { return *static_cast<const MapCore<S>*>(s); }
   static constexpr SlotOps ops{
-      [](const void* s) { return static_cast<const S*>(s)->get() != nullptr; },
-      [](void* s) { static_cast<S*>(s)->reset(); },
-      [](void* s) { *static_cast<S*>(s) = S(new M()); },
-      nullptr,
-      [](const void* s) -> size_t {
-        auto& p = *static_cast<const S*>(s);
-        return p ? p->size() : 0;
+      [](const void* s) { return M(s).Present(); },
+      [](void* s) { M(s).Reset(); },
+      [](const TypeDesc&, void* s) {
+        M(s).Reset();
+        M(s).MakePresent();
       },
+      nullptr,
+      [](const void* s) -> size_t { return M(s).size(); },
       nullptr, nullptr,
       [](const void* s, std::vector<std::string>& out) {
-        auto& p = *static_cast<const S*>(s);
-        if (!p) return;
-        for (auto& [k, v] : *p) out.push_back(k);
+        for (auto& [k, v] : M(s).Storage()) out.push_back(k);
       },
       [](const void* s, const std::string& k) -> void* {
-        auto& p = *static_cast<const S*>(s);
-        if (!p) return nullptr;
-        auto it = p->find(k);
-        return it == p->end() ? nullptr : &it->second;
+        auto& m = M(s).Storage();
+        auto it = m.find(k);
+        return it == m.end() ? nullptr : const_cast<S*>(&it->second);
       },
       [](void* s, const std::string& k) -> void* {
-        auto& p = *static_cast<S*>(s);
-        if (!p) p = S(new M());
-        return &p->try_emplace(k).first->second;
+        M(s).MakePresent();
+        return &M(s).Storage().try_emplace(k).first->second;
       }};
 };
 
-// Convenience for callers building lists and maps.
-template <typename E>
-std::shared_ptr<std::vector<E>> MakeList(std::initializer_list<E> items = {}) {
-  return std::make_shared<std::vector<E>>(items);
-}
-template <typename E>
-std::shared_ptr<std::map<std::string, E>> MakeMap(std::initializer_list<std::pair<const std::string, E>> items = {}) {
-  return std::make_shared<std::map<std::string, E>>(items);
-}
+// The shared operations of lists and maps whose elements are records or
+// scalars, by element kind (not List or Map: nested containers use
+// ListOps/MapOps of their own storage).
+extern const SlotOps kListOps[11];
+extern const SlotOps kMapOps[11];
+constexpr const SlotOps* ListOpsOf(Kind elem) { return &kListOps[static_cast<size_t>(elem)]; }
+constexpr const SlotOps* MapOpsOf(Kind elem) { return &kMapOps[static_cast<size_t>(elem)]; }
 
 }  // namespace kez::protocol::shape

@@ -17,8 +17,7 @@ constinit const FieldDesc kMetaFields[] = {
 }  // namespace
 
 constinit const StructDesc kResponseMetadataDesc{"ResponseMetadata", kMetaFields, 2, &MakeRecord<ResponseMetadata>};
-constinit const TypeDesc kResponseMetadata{Kind::Structure, &kResponseMetadataDesc, nullptr,
-                                           &StructOps<ResponseMetadata>::ops};
+constinit const TypeDesc kResponseMetadata{Kind::Structure, &kResponseMetadataDesc, nullptr, &kRecordOps};
 
 const StructDesc& ResponseMetadata::Descriptor() const { return kResponseMetadataDesc; }
 
@@ -60,7 +59,7 @@ std::shared_ptr<Exception> NewException(const StructDesc& desc, const ResponseMe
   if (!rec) return nullptr;
   if (const FieldDesc* f = desc.Field("RespMetadata"); f && f->type->kind == Kind::Structure) {
     void* slot = SlotOf(*rec, *f);
-    f->type->ops->make(slot);
+    f->type->ops->make(*f->type, slot);
     auto* m = dynamic_cast<ResponseMetadata*>(f->type->ops->record(slot));
     if (m) {
       m->StatusCode = meta.StatusCode;

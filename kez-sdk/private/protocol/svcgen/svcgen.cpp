@@ -1,5 +1,8 @@
 #include "kez-sdk/private/protocol/svcgen/svcgen.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "kez-sdk/kez/paging/pagination.h"
 #include "kez-sdk/kez/request/validation.h"
 #include "kez-sdk/private/protocol/host.h"
@@ -12,19 +15,41 @@ namespace kez::protocol::svcgen {
 
 namespace sh = shape;
 
-std::shared_ptr<request::Operation> MakeOperation(const char* name, const char* method, const char* path,
-                                                  std::optional<PaginatorSpec> paginator) {
+namespace {
+
+std::vector<std::string> Tokens(const char* const* list) {
+  std::vector<std::string> out;
+  for (; list && *list; ++list) out.emplace_back(*list);
+  return out;
+}
+
+std::shared_ptr<request::Operation> MakeOperation(const OpSpec& spec) {
   auto op = std::make_shared<request::Operation>();
-  op->Name = name;
-  op->HTTPMethod = method;
-  op->HTTPPath = path;
-  if (paginator) {
+  op->Name = spec.Name;
+  op->HTTPMethod = spec.Method;
+  op->HTTPPath = spec.Path;
+  if (const PagerSpec* p = spec.Paginator) {
     op->Paginator = std::make_shared<request::Paginator>();
-    op->Paginator->InputTokens = paginator->InputTokens;
-    op->Paginator->OutputTokens = paginator->OutputTokens;
-    op->Paginator->LimitToken = paginator->LimitToken;
-    op->Paginator->TruncationToken = paginator->TruncationToken;
+    op->Paginator->InputTokens = Tokens(p->InputTokens);
+    op->Paginator->OutputTokens = Tokens(p->OutputTokens);
+    op->Paginator->LimitToken = p->LimitToken ? p->LimitToken : "";
+    op->Paginator->TruncationToken = p->TruncationToken ? p->TruncationToken : "";
   }
+  return op;
+}
+
+void DiscardBody(request::Request& r);
+void Unsigned(request::Request& r);
+void HostPrefix(request::Request& r, const std::string& prefix);
+
+}  // namespace
+
+std::shared_ptr<request::Operation> OperationOf(const OpSpec& spec) {
+  static std::mutex mu;
+  static std::unordered_map<const OpSpec*, std::shared_ptr<request::Operation>> made;
+  std::lock_guard lock(mu);
+  auto& op = made[&spec];
+  if (!op) op = MakeOperation(spec);
   return op;
 }
 
@@ -56,6 +81,46 @@ std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const Servi
   }
   return c;
 }
+
+std::unique_ptr<request::Request> NewRequest(const client::Client& c, const OpSpec& op,
+                                             std::shared_ptr<shape::Record> input,
+                                             std::shared_ptr<shape::Record>& output) {
+  if (!input) input = op.Input->make();
+  output = op.Output->make();
+  auto req = c.NewRequest(OperationOf(op), input, output);
+  if (op.Flags & kDiscardBody) DiscardBody(*req);
+  if (op.Flags & kUnsigned) Unsigned(*req);
+  if (op.HostPrefix) HostPrefix(*req, op.HostPrefix);
+  return req;
+}
+
+kezerr::Err Send(request::Request& r, const platform::Context* ctx, const std::vector<request::Option>* opts) {
+  if (ctx) r.SetContext(*ctx);
+  if (opts) r.ApplyOptions(*opts);
+  return r.Send();
+}
+
+kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Context& ctx,
+                  const std::shared_ptr<shape::Record>& input, const std::vector<request::Option>& opts, PageFn page,
+                  const void* fn) {
+  paging::Pagination p;
+  p.EndPageOnSameToken = op.Paginator && op.Paginator->EndPageOnSameToken;
+  // Every page is asked for with its own copy so the caller's input is never changed.
+  p.NewRequest = [&]() -> std::pair<std::unique_ptr<request::Request>, kezerr::Err> {
+    std::shared_ptr<shape::Record> in = input ? shape::CopyOf(*input) : nullptr;
+    std::shared_ptr<shape::Record> out;
+    auto req = NewRequest(c, op, std::move(in), out);
+    req->SetContext(ctx);
+    req->ApplyOptions(opts);
+    return {std::move(req), nullptr};
+  };
+  while (p.Next()) {
+    if (!page(fn, static_cast<shape::Record&>(*p.Page()), !p.HasNextPage())) break;
+  }
+  return p.Err();
+}
+
+namespace {
 
 void DiscardBody(request::Request& r) {
   r.Handlers.Unmarshal.Swap("kezsdk.jsonrpc.Unmarshal", sh::UnmarshalDiscardBodyHandler());
@@ -99,23 +164,6 @@ void HostPrefix(request::Request& r, const std::string& prefix) {
        }});
 }
 
-kezerr::Err Pages(const platform::Context& ctx, const std::shared_ptr<shape::Record>& input,
-                  const std::vector<request::Option>& opts, bool endPageOnSameToken, PageRequestFn make,
-                  const void* self, PageFn page, const void* fn) {
-  paging::Pagination p;
-  p.EndPageOnSameToken = endPageOnSameToken;
-  // Every page is asked for with its own copy so the caller's input is never changed.
-  p.NewRequest = [&]() -> std::pair<std::unique_ptr<request::Request>, kezerr::Err> {
-    std::shared_ptr<shape::Record> in = input ? shape::CopyOf(*input) : nullptr;
-    auto req = make(self, std::move(in));
-    req->SetContext(ctx);
-    req->ApplyOptions(opts);
-    return {std::move(req), nullptr};
-  };
-  while (p.Next()) {
-    if (!page(fn, static_cast<shape::Record&>(*p.Page()), !p.HasNextPage())) break;
-  }
-  return p.Err();
-}
+}  // namespace
 
 }  // namespace kez::protocol::svcgen

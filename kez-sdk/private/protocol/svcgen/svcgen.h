@@ -1,12 +1,14 @@
-// What generated service clients call: the operation record of each
-// operation, the client base with the protocol's handlers pushed, and the
-// per-operation tweaks (discarded body, unsigned call, host prefix). Keeps
-// generated code to thin method shells. Functions are stateless.
+// What generated service clients call: the operation table entries, the
+// client base with the protocol's handlers pushed, requests with the
+// per-operation tweaks (discarded body, unsigned call, host prefix), sending
+// and page walking. Keeps generated code to tables and thin typed shells.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kez-sdk/kez/client/client.h"
@@ -27,38 +29,91 @@ struct ServiceSpec {
   Protocol Proto;
 };
 
-struct PaginatorSpec {
-  std::vector<std::string> InputTokens;
-  std::vector<std::string> OutputTokens;
-  std::string LimitToken;
-  std::string TruncationToken;
+// A paginated operation's tokens; token lists end with nullptr.
+struct PagerSpec {
+  const char* const* InputTokens;
+  const char* const* OutputTokens;
+  const char* LimitToken = nullptr;
+  const char* TruncationToken = nullptr;
+  bool EndPageOnSameToken = false;
 };
 
-std::shared_ptr<request::Operation> MakeOperation(const char* name, const char* method, const char* path,
-                                                  std::optional<PaginatorSpec> paginator);
+enum OpFlag : uint32_t {
+  kDiscardBody = 1u << 0,  // the operation has no output: its body is read and thrown away
+  kUnsigned = 1u << 1,     // sent without a signature
+};
+
+// One operation of a service, as its client's constant table describes it.
+struct OpSpec {
+  const char* Name;
+  const char* Method;
+  const char* Path;
+  const shape::StructDesc* Input;
+  const shape::StructDesc* Output;
+  const PagerSpec* Paginator = nullptr;
+  uint32_t Flags = 0;
+  const char* HostPrefix = nullptr;  // "{Label}." filled from the input's host-label members
+};
+
+// The operation record of an operation, made once and shared.
+std::shared_ptr<request::Operation> OperationOf(const OpSpec& op);
 
 // The client base over the provider's configuration with the protocol's
 // Build, Unmarshal, UnmarshalMeta and UnmarshalError handlers pushed.
 std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const ServiceSpec& spec,
                                           const shape::ExceptionTable& exceptions);
 
-// The operation has no output: its body is read and thrown away.
-void DiscardBody(request::Request& r);
-// The operation is sent without a signature.
-void Unsigned(request::Request& r);
-// Puts the expanded prefix ("{Label}." filled from the input's host-label
-// members) in front of the host, then checks the host.
-void HostPrefix(request::Request& r, const std::string& prefix);
+// A request of the operation for the input (a new input when null); `output`
+// receives the new output record the request fills.
+std::unique_ptr<request::Request> NewRequest(const client::Client& c, const OpSpec& op,
+                                             std::shared_ptr<shape::Record> input,
+                                             std::shared_ptr<shape::Record>& output);
+// Sends the request under the context and options when given.
+kezerr::Err Send(request::Request& r, const platform::Context* ctx, const std::vector<request::Option>* opts);
 
-// Walks the pages of a paginated operation for every generated client with
-// one body: `make` builds the operation's request for a copy of the input
-// (a new input when it is null) on the client `self`; `page` hands each page
-// and whether it is the last to the caller's callback `fn`, answering false
-// to stop. Plain function pointers keep the per-operation code to two thunks.
-using PageRequestFn = std::unique_ptr<request::Request> (*)(const void* self, std::shared_ptr<shape::Record> input);
+// Walks the pages of a paginated operation, each asked for with its own copy
+// of the input; `page` hands each page and whether it is the last to the
+// caller's callback `fn`, answering false to stop.
 using PageFn = bool (*)(const void* fn, shape::Record& page, bool last);
-kezerr::Err Pages(const platform::Context& ctx, const std::shared_ptr<shape::Record>& input,
-                  const std::vector<request::Option>& opts, bool endPageOnSameToken, PageRequestFn make,
-                  const void* self, PageFn page, const void* fn);
+kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Context& ctx,
+                  const std::shared_ptr<shape::Record>& input, const std::vector<request::Option>& opts, PageFn page,
+                  const void* fn);
+
+// The base of every generated client: typed shells over the calls above.
+// Read-only after construction; share it freely.
+class ServiceClient {
+ public:
+  client::Client& Base() { return *client_; }
+  const client::Client& Base() const { return *client_; }
+
+ protected:
+  template <typename O, typename I>
+  std::pair<std::unique_ptr<request::Request>, std::shared_ptr<O>> TypedRequest(const OpSpec& op,
+                                                                               std::shared_ptr<I> input) const {
+    std::shared_ptr<shape::Record> out;
+    auto req = NewRequest(*client_, op, std::move(input), out);
+    return {std::move(req), std::static_pointer_cast<O>(std::move(out))};
+  }
+  template <typename O, typename I>
+  std::pair<std::shared_ptr<O>, kezerr::Err> TypedCall(const OpSpec& op, std::shared_ptr<I> input,
+                                                       const platform::Context* ctx,
+                                                       const std::vector<request::Option>* opts) const {
+    std::shared_ptr<shape::Record> out;
+    auto req = NewRequest(*client_, op, std::move(input), out);
+    kezerr::Err err = Send(*req, ctx, opts);
+    return {std::static_pointer_cast<O>(std::move(out)), std::move(err)};
+  }
+  template <typename O, typename I>
+  kezerr::Err TypedPages(const OpSpec& op, const platform::Context& ctx, std::shared_ptr<I> input,
+                         const std::function<bool(O&, bool)>& fn, const std::vector<request::Option>& opts) const {
+    return Pages(*client_, op, ctx, std::move(input), opts,
+                 [](const void* f, shape::Record& page, bool last) {
+                   return (*static_cast<const std::function<bool(O&, bool)>*>(f))(static_cast<O&>(page), last);
+                 },
+                 &fn);
+  }
+
+  std::shared_ptr<client::Client> client_;
+};
 
 }  // namespace kez::protocol::svcgen

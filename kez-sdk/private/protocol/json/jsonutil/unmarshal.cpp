@@ -116,14 +116,14 @@ class Reader {
       case sh::Kind::Structure: {
         if (j.is_null()) return {};
         if (!j.is_object()) return base::Fail(fmt::format("JSON value is not a structure ({})", GoSyntax(j)));
-        if (!t.ops->present(slot)) t.ops->make(slot);
+        if (!t.ops->present(slot)) t.ops->make(t, slot);
         return Record(*t.ops->record(slot), j);
       }
       case sh::Kind::List: {
         if (j.is_null()) return {};
         if (!j.is_array()) return base::Fail(fmt::format("JSON value is not a list ({})", GoSyntax(j)));
         if (!t.ops->present(slot)) {
-          t.ops->make(slot);
+          t.ops->make(t, slot);
           for (size_t i = 0; i < j.size(); ++i) t.ops->append(slot);
         }
         size_t n = std::min(j.size(), t.ops->size(slot));
@@ -135,7 +135,7 @@ class Reader {
       case sh::Kind::Map: {
         if (j.is_null()) return {};
         if (!j.is_object()) return base::Fail(fmt::format("JSON value is not a map ({})", GoSyntax(j)));
-        if (!t.ops->present(slot)) t.ops->make(slot);
+        if (!t.ops->present(slot)) t.ops->make(t, slot);
         for (auto it = j.begin(); it != j.end(); ++it) {
           // Errors of map values are dropped; the entry is stored all the same.
           (void)Slot(*t.elem, t.ops->put(slot, it.key()), nullptr, it.value());
