@@ -14,6 +14,7 @@
 
 #include "kez-sdk/kez/kezutil/kezutil.h"
 #include "kez-sdk/kez/logger.h"
+#include "kez-sdk/kez/paging/waiter_option.h"
 #include "kez-sdk/kez/request/request.h"
 
 namespace kez::paging {
@@ -40,8 +41,6 @@ struct WaiterAcceptor {
 using WaiterDelay = std::function<std::chrono::nanoseconds(int attempt)>;
 WaiterDelay ConstantWaiterDelay(std::chrono::nanoseconds d);
 
-struct Waiter;
-using WaiterOption = std::function<void(Waiter&)>;
 
 struct Waiter {
   std::string Name;

@@ -19,16 +19,10 @@
 #include "kez-sdk/kez/request/handlers.h"
 #include "kez-sdk/kez/request/offset_reader.h"
 #include "kez-sdk/kez/request/retryer.h"
+#include "kez-sdk/kez/request/shape.h"
 #include "kez-sdk/kez/transport/http.h"
 
 namespace kez::request {
-
-// Base of operation input and output records, held type-erased.
-class Shape {
- public:
-  virtual ~Shape() = default;
-};
-using ShapePtr = std::shared_ptr<Shape>;
 
 struct Paginator {
   std::vector<std::string> InputTokens;

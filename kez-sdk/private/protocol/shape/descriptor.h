@@ -17,9 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "kez-sdk/kez/platform/io.h"
-#include "kez-sdk/kez/request/request.h"
+#include "kez-sdk/kez/request/shape.h"
 #include "kez-sdk/private/protocol/shape/slots.h"
+
+namespace kez::platform {
+class Reader;
+}
 
 namespace kez::protocol::shape {
 
