@@ -1,10 +1,38 @@
 # kez_sdk_generate(OUT <var> MODEL <model.json> [CHUNK <records per file>])
 # Generates the C++ records and client of a service model into the build
 # tree (generated/kez-sdk/service/<namespace>/) at build time and sets <var>
-# to the generated sources; the header is included as
+# to the service's objects and headers (built as the object library
+# kez_sdk_service_<namespace>); the header is included as
 # "kez-sdk/service/<namespace>/<namespace>.h".
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KEZ_SDKGEN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sdkgen.py)
+# The libraries generated sources use.
+set(KEZ_SDKGEN_DEPS kez_sdk_private_protocol_svcgen kez_sdk_kez_paging kez_sdk_kez_kezutil)
+# Generated sources hold tables and thin shells: optimising them or
+# describing them to a debugger buys nothing and costs most of the build.
+set(KEZ_SDKGEN_OPTIONS -O1 -g0)
+
+# The SDK headers every generated source includes, precompiled once per build
+# and shared by every service (reused precompiled headers need the same flags).
+function(kez_sdk_service_pch)
+  if(TARGET kez_sdk_service_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/generated/kez-sdk/service/service_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Anchor of the generated services' precompiled header.\n")
+  add_library(kez_sdk_service_pch OBJECT ${src})
+  target_link_libraries(kez_sdk_service_pch PUBLIC ${KEZ_SDKGEN_DEPS})
+  target_compile_options(kez_sdk_service_pch PRIVATE ${KEZ_SDKGEN_OPTIONS})
+  target_precompile_headers(kez_sdk_service_pch PRIVATE
+    <cstddef> <cstdint> <functional> <map> <memory> <optional> <string> <utility> <vector>
+    [["kez-sdk/kez/request/validation.h"]]
+    [["kez-sdk/kez/paging/waiter_option.h"]]
+    [["kez-sdk/private/protocol/shape/copy.h"]]
+    [["kez-sdk/private/protocol/shape/descriptor.h"]]
+    [["kez-sdk/private/protocol/shape/exception.h"]]
+    [["kez-sdk/private/protocol/shape/validate.h"]]
+    [["kez-sdk/private/protocol/svcgen/svcgen.h"]])
+endfunction()
 
 function(kez_sdk_generate)
   cmake_parse_arguments(G "" "OUT;MODEL;CHUNK" "" ${ARGN})
@@ -51,8 +79,15 @@ function(kez_sdk_generate)
     VERBATIM)
   set(srcs ${outs})
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-  # Generated sources hold tables and thin shells: optimising them or
-  # describing them to a debugger buys nothing and costs most of the build.
-  set_source_files_properties(${srcs} PROPERTIES COMPILE_OPTIONS "-O1;-g0")
-  set(${G_OUT} ${srcs} PARENT_SCOPE)
+  set(hdrs ${outs})
+  list(FILTER hdrs INCLUDE REGEX "\\.h$")
+  kez_sdk_service_pch()
+  set(lib kez_sdk_service_${ns})
+  add_library(${lib} OBJECT ${srcs})
+  target_link_libraries(${lib} PUBLIC ${KEZ_SDKGEN_DEPS})
+  target_compile_options(${lib} PRIVATE ${KEZ_SDKGEN_OPTIONS})
+  target_precompile_headers(${lib} REUSE_FROM kez_sdk_service_pch)
+  # The headers come along so that the users' sources are compiled after
+  # they are generated.
+  set(${G_OUT} $<TARGET_OBJECTS:${lib}> ${hdrs} PARENT_SCOPE)
 endfunction()
