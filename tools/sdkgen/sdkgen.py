@@ -490,7 +490,7 @@ def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
-    chunk = 150
+    chunk = 200
     if len(argv) >= 5 and argv[3] == "--chunk":
         chunk = max(1, int(argv[4]))
     with open(argv[1], encoding="utf-8") as f:

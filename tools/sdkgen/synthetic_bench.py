@@ -7,7 +7,7 @@ client with sdkgen.py, and compiles every generated source with the flags
 the build uses for the test models (taken from compile_commands.json),
 JOBS at a time. Prints the generation and compile CPU and wall times.
 
-Usage: synthetic_bench.py BUILD_DIR [--jobs N] [--records N] [--keep DIR]
+Usage: synthetic_bench.py BUILD_DIR [--jobs N] [--records N] [--chunk N] [--no-pch] [--keep DIR]
 """
 import argparse
 import json
@@ -81,6 +81,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--records", type=int, default=4000)
     ap.add_argument("--fields", type=int, default=6)
+    ap.add_argument("--chunk", type=int, default=200, help="records per generated source")
+    ap.add_argument("--no-pch", action="store_true", help="compile without the precompiled SDK headers")
     ap.add_argument("--keep")
     a = ap.parse_args()
 
@@ -100,7 +102,8 @@ def main():
     gen_dir = os.path.join(work, "generated", "kez-sdk", "service", "synth")
 
     c0, w0 = children_cpu(), time.monotonic()
-    subprocess.run([sys.executable, os.path.join(HERE, "sdkgen.py"), mpath, gen_dir], check=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "sdkgen.py"), mpath, gen_dir, "--chunk", str(a.chunk)],
+                   check=True)
     gen_wall, gen_cpu = time.monotonic() - w0, children_cpu() - c0
 
     srcs = sorted(os.path.join(gen_dir, n) for n in os.listdir(gen_dir) if n.endswith(".cpp"))
@@ -112,10 +115,10 @@ def main():
             if skip:
                 skip = False
                 continue
-            if x in ("-o", "-MF", "-MT", "-MQ"):
+            if x in ("-o", "-MF", "-MT", "-MQ") or (a.no_pch and x == "-include"):
                 skip = True
                 continue
-            if x in ("-MD", "-MMD") or x == ref["file"] or x.endswith("records_0.cpp"):
+            if x in ("-MD", "-MMD", "-Winvalid-pch") or x == ref["file"] or x.endswith("records_0.cpp"):
                 continue
             if x == "ccache" or x.endswith("/ccache"):
                 continue
