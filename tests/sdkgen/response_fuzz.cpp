@@ -8,6 +8,7 @@
 
 #include "kez-sdk/private/protocol/json/jsonutil/jsonutil.h"
 #include "kez-sdk/private/protocol/rest/rest.h"
+#include "kez-sdk/private/protocol/shape/copy.h"
 #include "kez-sdk/service/testrpc/testrpc.h"
 #include "kez-sdk/service/testsvc/testsvc.h"
 
