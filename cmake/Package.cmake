@@ -1,7 +1,7 @@
 # One folder is one package: a library target named after its path
 # (vytrig/logger -> vytrig_logger), built from the folder's *.cpp files.
 # Files ending in _test.cpp form the package's test binary, _bench.cpp its
-# benchmark binary, _fuzz.cpp are fuzz targets and are not built here.
+# benchmark binary, _fuzz.cpp are libFuzzer targets, built with VYT_FUZZ.
 
 function(vyt_add_packages)
   foreach(root IN LISTS ARGN)
@@ -41,12 +41,15 @@ function(vyt_package)
   set(srcs ${P_SOURCES})
   set(tests)
   set(benches)
+  set(fuzzers)
   foreach(f IN LISTS all)
     if(f MATCHES "_test\\.cpp$")
       list(APPEND tests ${f})
     elseif(f MATCHES "_bench\\.cpp$")
       list(APPEND benches ${f})
-    elseif(f MATCHES "_fuzz\\.cpp$" OR f MATCHES "/main\\.cpp$")
+    elseif(f MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzzers ${f})
+    elseif(f MATCHES "/main\\.cpp$")
     else()
       list(APPEND srcs ${f})
     endif()
@@ -80,6 +83,16 @@ function(vyt_package)
   if(benches AND VYT_BENCHMARKS)
     add_executable(${name}_bench ${benches})
     target_link_libraries(${name}_bench PRIVATE ${name} ${P_TEST_DEPS} benchmark::benchmark_main)
+  endif()
+
+  # One libFuzzer binary per _fuzz.cpp file: <package>_<file stem>.
+  if(VYT_FUZZ)
+    foreach(f IN LISTS fuzzers)
+      get_filename_component(stem ${f} NAME_WE)
+      add_executable(${name}_${stem} ${f})
+      target_link_options(${name}_${stem} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${name}_${stem} PRIVATE ${name})
+    endforeach()
   endif()
   set(VYT_PACKAGE ${name} PARENT_SCOPE)
 endfunction()
