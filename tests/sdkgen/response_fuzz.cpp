@@ -1,7 +1,7 @@
 // libFuzzer target: response decoding over the test models. Arbitrary bytes
 // are read as a REST-JSON and a JSON-RPC response body, as an error envelope
 // and as REST response headers; every outcome must be a value or an error.
-// Build with clang -fsanitize=fuzzer,address against the tests_sdkgen library.
+// Built by fuzz builds (-DVYT_FUZZ=ON with clang 16, see the README).
 #include <cstddef>
 #include <cstdint>
 #include <string>

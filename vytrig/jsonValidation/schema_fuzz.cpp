@@ -1,12 +1,7 @@
 // libFuzzer target: arbitrary bytes as a document (syntax check, then a check
 // against a schema using every keyword) and as a schema (compiled, then used
 // on a fixed document).
-// Build (clang 16 from VYT_FUZZ_DEPS=1 scripts/install-deps; its concepts
-// macro is raised so that libstdc++ offers std::expected):
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 \
-//     -DVYT_FUZZ=ON -DVYT_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
-//     "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address -D__cpp_concepts=202002L -Wno-macro-redefined"
-//   cmake --build build/fuzz --target <this target>
+// Built by fuzz builds (-DVYT_FUZZ=ON with clang 16, see the README).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
