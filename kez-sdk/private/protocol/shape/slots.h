@@ -58,6 +58,33 @@ class Ref : public RecordRef {
   explicit Ref(RecordRef r) noexcept : RecordRef(std::move(r)) {}
 };
 
+namespace detail {
+
+// A forward iterator over It that hands out Read::Of(*it) by value.
+template <typename It, typename Read>
+class ValueIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = decltype(Read::Of(*std::declval<It>()));
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = value_type;
+  ValueIterator() = default;
+  explicit ValueIterator(It it) : it_(it) {}
+  value_type operator*() const { return Read::Of(*it_); }
+  ValueIterator& operator++() {
+    ++it_;
+    return *this;
+  }
+  ValueIterator operator++(int) { return ValueIterator(it_++); }
+  bool operator==(const ValueIterator& o) const { return it_ == o.it_; }
+
+ private:
+  It it_;
+};
+
+}  // namespace detail
+
 // How a list or map stores an element: records through their base.
 template <typename E>
 struct ElementStore {
@@ -124,26 +151,10 @@ template <typename R>
 class List<Ref<R>> : public ListCore<RecordRef> {
  public:
   using value_type = Ref<R>;
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Ref<R>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = Ref<R>;
-    const_iterator() = default;
-    explicit const_iterator(std::vector<RecordRef>::const_iterator it) : it_(it) {}
-    Ref<R> operator*() const { return Ref<R>::FromBase(*it_); }
-    const_iterator& operator++() {
-      ++it_;
-      return *this;
-    }
-    const_iterator operator++(int) { return const_iterator(it_++); }
-    bool operator==(const const_iterator& o) const { return it_ == o.it_; }
-
-   private:
-    std::vector<RecordRef>::const_iterator it_;
+  struct ReadRef {
+    static Ref<R> Of(const RecordRef& r) { return Ref<R>::FromBase(r); }
   };
+  using const_iterator = detail::ValueIterator<std::vector<RecordRef>::const_iterator, ReadRef>;
 
   List() = default;
   List(std::initializer_list<Ref<R>> items) {
@@ -227,26 +238,12 @@ template <typename R>
 class Map<Ref<R>> : public MapCore<RecordRef> {
  public:
   using mapped_type = Ref<R>;
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::pair<const std::string&, Ref<R>>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = value_type;
-    const_iterator() = default;
-    explicit const_iterator(std::map<std::string, RecordRef>::const_iterator it) : it_(it) {}
-    value_type operator*() const { return {it_->first, Ref<R>::FromBase(it_->second)}; }
-    const_iterator& operator++() {
-      ++it_;
-      return *this;
+  struct ReadEntry {
+    static std::pair<const std::string&, Ref<R>> Of(const std::pair<const std::string, RecordRef>& e) {
+      return {e.first, Ref<R>::FromBase(e.second)};
     }
-    const_iterator operator++(int) { return const_iterator(it_++); }
-    bool operator==(const const_iterator& o) const { return it_ == o.it_; }
-
-   private:
-    std::map<std::string, RecordRef>::const_iterator it_;
   };
+  using const_iterator = detail::ValueIterator<std::map<std::string, RecordRef>::const_iterator, ReadEntry>;
 
   Map() = default;
   Map(std::initializer_list<std::pair<const std::string, Ref<R>>> items) {
