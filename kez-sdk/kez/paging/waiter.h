@@ -41,7 +41,6 @@ struct WaiterAcceptor {
 using WaiterDelay = std::function<std::chrono::nanoseconds(int attempt)>;
 WaiterDelay ConstantWaiterDelay(std::chrono::nanoseconds d);
 
-
 struct Waiter {
   std::string Name;
   std::vector<WaiterAcceptor> Acceptors;

@@ -38,9 +38,51 @@ std::shared_ptr<request::Operation> MakeOperation(const OpSpec& spec) {
   return op;
 }
 
-void DiscardBody(request::Request& r);
-void Unsigned(request::Request& r);
-void HostPrefix(request::Request& r, const std::string& prefix);
+// The operation has no output: its body is read and thrown away.
+void DiscardBody(request::Request& r) {
+  r.Handlers.Unmarshal.Swap("kezsdk.jsonrpc.Unmarshal", sh::UnmarshalDiscardBodyHandler());
+  r.Handlers.Unmarshal.Swap("kezsdk.restjson.Unmarshal", sh::UnmarshalDiscardBodyHandler());
+}
+
+// The operation is sent without a signature.
+void Unsigned(request::Request& r) { r.Handlers.Sign.RemoveByName("v4.SignRequestHandler"); }
+
+// Puts the expanded prefix ("{Label}." filled from the input's host-label
+// members) in front of the host, then checks the host.
+void HostPrefix(request::Request& r, const std::string& prefix) {
+  r.Handlers.Build.PushBackNamed({"kezsdk.endpoint.HostPrefixHandler", [prefix](request::Request& req) {
+                                    if (BoolValue(req.Config.DisableEndpointHostPrefix)) return;
+                                    std::string p = prefix;
+                                    if (auto* in = dynamic_cast<const sh::Record*>(req.Params.get())) {
+                                      const sh::StructDesc& d = in->Descriptor();
+                                      for (size_t i = 0; i < d.count; ++i) {
+                                        const sh::FieldDesc& f = d.fields[i];
+                                        if (!f.Has(sh::kHostLabel) || f.type->kind != sh::Kind::String) continue;
+                                        auto& v = sh::SlotAs<sh::StringSlot>(*in, f);
+                                        std::string label = "{" + std::string(f.WireName()) + "}";
+                                        for (size_t at = p.find(label); at != std::string::npos; at = p.find(label)) {
+                                          p.replace(at, label.size(), v.value_or(""));
+                                        }
+                                      }
+                                    }
+                                    req.HTTPRequest->Url.Host = p + req.HTTPRequest->Url.Host;
+                                    if (!req.HTTPRequest->Host.empty()) req.HTTPRequest->Host = p + req.HTTPRequest->Host;
+                                  }});
+  r.Handlers.Build.PushBackNamed(
+      {"kezsdk.protocol.ValidateEndpointHostHandler", [](request::Request& req) {
+         auto bad = ValidateEndpointHost(req.Operation->Name, req.HTTPRequest->Url.Host);
+         if (!bad) return;
+         auto errs = std::make_shared<request::ErrInvalidParams>(bad->context);
+         for (auto& e : bad->errors) {
+           switch (e.kind) {
+             case HostParamError::Kind::Format: errs->Add(request::NewErrParamFormat(e.field, e.format, e.value)); break;
+             case HostParamError::Kind::MinLen: errs->Add(request::NewErrParamMinLen(e.field, e.limit)); break;
+             case HostParamError::Kind::MaxLen: errs->Add(request::NewErrParamMaxLen(e.field, e.limit, e.value)); break;
+           }
+         }
+         req.Error = errs;
+       }});
+}
 
 }  // namespace
 
@@ -100,70 +142,29 @@ kezerr::Err Send(request::Request& r, const platform::Context* ctx, const std::v
   return r.Send();
 }
 
+std::unique_ptr<request::Request> NewRequestForCopy(const client::Client& c, const OpSpec& op,
+                                                    const platform::Context& ctx,
+                                                    const std::shared_ptr<shape::Record>& input,
+                                                    const std::vector<request::Option>& opts) {
+  std::shared_ptr<shape::Record> out;
+  auto req = NewRequest(c, op, input ? shape::CopyOf(*input) : nullptr, out);
+  req->SetContext(ctx);
+  req->ApplyOptions(opts);
+  return req;
+}
+
 kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Context& ctx,
                   const std::shared_ptr<shape::Record>& input, const std::vector<request::Option>& opts, PageFn page,
                   const void* fn) {
   paging::Pagination p;
   p.EndPageOnSameToken = op.Paginator && op.Paginator->EndPageOnSameToken;
-  // Every page is asked for with its own copy so the caller's input is never changed.
   p.NewRequest = [&]() -> std::pair<std::unique_ptr<request::Request>, kezerr::Err> {
-    std::shared_ptr<shape::Record> in = input ? shape::CopyOf(*input) : nullptr;
-    std::shared_ptr<shape::Record> out;
-    auto req = NewRequest(c, op, std::move(in), out);
-    req->SetContext(ctx);
-    req->ApplyOptions(opts);
-    return {std::move(req), nullptr};
+    return {NewRequestForCopy(c, op, ctx, input, opts), nullptr};
   };
   while (p.Next()) {
     if (!page(fn, static_cast<shape::Record&>(*p.Page()), !p.HasNextPage())) break;
   }
   return p.Err();
 }
-
-namespace {
-
-void DiscardBody(request::Request& r) {
-  r.Handlers.Unmarshal.Swap("kezsdk.jsonrpc.Unmarshal", sh::UnmarshalDiscardBodyHandler());
-  r.Handlers.Unmarshal.Swap("kezsdk.restjson.Unmarshal", sh::UnmarshalDiscardBodyHandler());
-}
-
-void Unsigned(request::Request& r) { r.Handlers.Sign.RemoveByName("v4.SignRequestHandler"); }
-
-void HostPrefix(request::Request& r, const std::string& prefix) {
-  r.Handlers.Build.PushBackNamed({"kezsdk.endpoint.HostPrefixHandler", [prefix](request::Request& req) {
-                                    if (BoolValue(req.Config.DisableEndpointHostPrefix)) return;
-                                    std::string p = prefix;
-                                    if (auto* in = dynamic_cast<const sh::Record*>(req.Params.get())) {
-                                      const sh::StructDesc& d = in->Descriptor();
-                                      for (size_t i = 0; i < d.count; ++i) {
-                                        const sh::FieldDesc& f = d.fields[i];
-                                        if (!f.Has(sh::kHostLabel) || f.type->kind != sh::Kind::String) continue;
-                                        auto& v = sh::SlotAs<sh::StringSlot>(*in, f);
-                                        std::string label = "{" + std::string(f.WireName()) + "}";
-                                        for (size_t at = p.find(label); at != std::string::npos; at = p.find(label)) {
-                                          p.replace(at, label.size(), v.value_or(""));
-                                        }
-                                      }
-                                    }
-                                    req.HTTPRequest->Url.Host = p + req.HTTPRequest->Url.Host;
-                                    if (!req.HTTPRequest->Host.empty()) req.HTTPRequest->Host = p + req.HTTPRequest->Host;
-                                  }});
-  r.Handlers.Build.PushBackNamed(
-      {"kezsdk.protocol.ValidateEndpointHostHandler", [](request::Request& req) {
-         auto bad = ValidateEndpointHost(req.Operation->Name, req.HTTPRequest->Url.Host);
-         if (!bad) return;
-         auto errs = std::make_shared<request::ErrInvalidParams>(bad->context);
-         for (auto& e : bad->errors) {
-           switch (e.kind) {
-             case HostParamError::Kind::Format: errs->Add(request::NewErrParamFormat(e.field, e.format, e.value)); break;
-             case HostParamError::Kind::MinLen: errs->Add(request::NewErrParamMinLen(e.field, e.limit)); break;
-             case HostParamError::Kind::MaxLen: errs->Add(request::NewErrParamMaxLen(e.field, e.limit, e.value)); break;
-           }
-         }
-         req.Error = errs;
-       }});
-}
-
-}  // namespace
 
 }  // namespace kez::protocol::svcgen

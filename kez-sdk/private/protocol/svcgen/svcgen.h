@@ -68,11 +68,18 @@ std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const Servi
 std::unique_ptr<request::Request> NewRequest(const client::Client& c, const OpSpec& op,
                                              std::shared_ptr<shape::Record> input,
                                              std::shared_ptr<shape::Record>& output);
+// A request of the operation for a copy of the input (so that repeated
+// attempts never change the caller's record) under the context and options:
+// what each page of a walk and each attempt of a waiter sends.
+std::unique_ptr<request::Request> NewRequestForCopy(const client::Client& c, const OpSpec& op,
+                                                    const platform::Context& ctx,
+                                                    const std::shared_ptr<shape::Record>& input,
+                                                    const std::vector<request::Option>& opts);
 // Sends the request under the context and options when given.
 kezerr::Err Send(request::Request& r, const platform::Context* ctx, const std::vector<request::Option>* opts);
 
-// Walks the pages of a paginated operation, each asked for with its own copy
-// of the input; `page` hands each page and whether it is the last to the
+// Walks the pages of a paginated operation, each asked for with
+// NewRequestForCopy; `page` hands each page and whether it is the last to the
 // caller's callback `fn`, answering false to stop.
 using PageFn = bool (*)(const void* fn, shape::Record& page, bool last);
 kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Context& ctx,
