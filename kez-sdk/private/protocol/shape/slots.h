@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,6 @@ class RecordRef {
 
   explicit operator bool() const noexcept { return p_ != nullptr; }
   Record* base() const noexcept { return p_.get(); }
-  const std::shared_ptr<Record>& shared_base() const noexcept { return p_; }
   void reset() noexcept { p_.reset(); }
   friend bool operator==(const RecordRef& r, std::nullptr_t) noexcept { return r.p_ == nullptr; }
 
@@ -84,16 +82,6 @@ class ValueIterator {
 };
 
 }  // namespace detail
-
-// How a list or map stores an element: records through their base.
-template <typename E>
-struct ElementStore {
-  using type = E;
-};
-template <typename R>
-struct ElementStore<Ref<R>> {
-  using type = RecordRef;
-};
 
 // The storage of a list, shared by every list with the same element storage.
 template <typename S>
