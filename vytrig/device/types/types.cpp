@@ -244,13 +244,32 @@ base::Result<Connectivity> ParseConnectivity(const json& doc) {
   return c;
 }
 
-base::Result<std::vector<DevicePool>> ParseDevicePools(const json& doc) {
-  if (!doc.is_array()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(doc) + " into a list of device pools");
+namespace {
+
+// A JSON list of objects, each read into a new T by `fill`; reading stops at
+// the first error the reader records.
+template <typename T, typename Fill>
+base::Result<std::vector<T>> ParseObjectList(const json& doc, const char* listWhat, const char* itemWhat, Fill fill) {
+  if (!doc.is_array()) {
+    return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(doc) + " into a list of " + listWhat);
+  }
   base::jsonio::Reader r;
-  std::vector<DevicePool> pools;
+  std::vector<T> items;
   for (const auto& pj : doc) {
-    if (!pj.is_object()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a device pool");
-    DevicePool p;
+    if (!pj.is_object()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+    T p;
+    fill(r, pj, p);
+    if (!r.Ok()) break;
+    items.push_back(std::move(p));
+  }
+  if (auto st = r.Done(); !st) return base::Fail(st.error());
+  return items;
+}
+
+}  // namespace
+
+base::Result<std::vector<DevicePool>> ParseDevicePools(const json& doc) {
+  auto fill = [](base::jsonio::Reader& r, const json& pj, DevicePool& p) {
     r.Text(pj, "id", p.Id);
     r.Text(pj, "sku", p.Sku);
     r.Text(pj, "kernelConfigLocation", p.KernelConfigLocation);
@@ -304,20 +323,12 @@ base::Result<std::vector<DevicePool>> ParseDevicePools(const json& doc) {
       });
       p.Features.push_back(std::move(f));
     });
-    if (!r.Ok()) break;
-    pools.push_back(std::move(p));
-  }
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
-  return pools;
+  };
+  return ParseObjectList<DevicePool>(doc, "device pools", "device pool", fill);
 }
 
 base::Result<std::vector<GlobalResourcePool>> ParseGlobalResourcePools(const json& doc) {
-  if (!doc.is_array()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(doc) + " into a list of resource pools");
-  base::jsonio::Reader r;
-  std::vector<GlobalResourcePool> pools;
-  for (const auto& pj : doc) {
-    if (!pj.is_object()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a resource pool");
-    GlobalResourcePool p;
+  auto fill = [](base::jsonio::Reader& r, const json& pj, GlobalResourcePool& p) {
     r.Text(pj, "id", p.Id);
     r.Array(pj, "devices", [&](const json& dj) {
       GlobalResourceDevice d;
@@ -331,11 +342,8 @@ base::Result<std::vector<GlobalResourcePool>> ParseGlobalResourcePools(const jso
       ReadFeature(r, fj, *f);
       p.Features.push_back(f);
     });
-    if (!r.Ok()) break;
-    pools.push_back(std::move(p));
-  }
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
-  return pools;
+  };
+  return ParseObjectList<GlobalResourcePool>(doc, "resource pools", "resource pool", fill);
 }
 
 }  // namespace vytrig::device::types
