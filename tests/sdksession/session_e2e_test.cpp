@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/client/client.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
@@ -55,17 +56,11 @@ const char* const kControlledVars[] = {
 class SessionEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kControlledVars) {
-      if (const char* v = std::getenv(name)) saved_[name] = v;
-      unsetenv(name);
-    }
     setenv("HOME", home.Path().c_str(), 1);
     server.SetDefault(sh::Reply::Status(200, "{}"));
   }
   void TearDown() override {
     server.Stop();
-    for (const char* name : kControlledVars) unsetenv(name);
-    for (const auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
   }
 
   void WriteCredentials(const std::string& text) { home.Write(".kez/credentials", text); }
@@ -117,12 +112,10 @@ class SessionEndToEnd : public ::testing::Test {
     EXPECT_EQ(auth.Signature, ExpectedSignature(req, auth, secret));
   }
 
+  base::testing::ScopedEnv env_{kControlledVars};  // cleared, restored afterwards
   base::testing::TempDir home;
   sh::ScriptedServer server;
   kez::transport::HTTPClientPtr http = std::make_shared<kez::transport::CurlClient>();
-
- private:
-  std::map<std::string, std::string> saved_;
 };
 
 TEST_F(SessionEndToEnd, SharedFilesGiveRegionAndKeysAndTheRequestIsSigned) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/credentials/chain_provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
@@ -21,21 +22,11 @@ const char* const kVars[] = {"HOME", "KEZ_SHARED_CREDENTIALS_FILE", "KEZ_PROFILE
 class SharedCredentialsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : kVars) {
-      if (const char* v = std::getenv(n)) saved_[n] = v;
-      unsetenv(n);
-    }
     setenv("HOME", home.Path().c_str(), 1);
   }
-  void TearDown() override {
-    for (const char* n : kVars) unsetenv(n);
-    for (const auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
-  }
 
+  base::testing::ScopedEnv env_{kVars};  // cleared, restored afterwards
   base::testing::TempDir home;
-
- private:
-  std::map<std::string, std::string> saved_;
 };
 
 constexpr const char* kFile =

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/corehandlers/handlers.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
@@ -28,15 +29,7 @@ const char* const kVars[] = {"HOME", "KEZ_ACCESS_KEY_ID", "KEZ_ACCESS_KEY", "KEZ
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : kVars) {
-      if (const char* v = std::getenv(n)) saved_[n] = v;
-      unsetenv(n);
-    }
     setenv("HOME", home.Path().c_str(), 1);
-  }
-  void TearDown() override {
-    for (const char* n : kVars) unsetenv(n);
-    for (const auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
   }
 
   static int Count(const request::HandlerList& l, const std::string& name) {
@@ -45,10 +38,8 @@ class SessionTest : public ::testing::Test {
     return n;
   }
 
+  base::testing::ScopedEnv env_{kVars};  // cleared, restored afterwards
   base::testing::TempDir home;
-
- private:
-  std::map<std::string, std::string> saved_;
 };
 
 // A throw-away self-signed certificate in PEM form.
