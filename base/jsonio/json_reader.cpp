@@ -1,26 +1,15 @@
 #include "base/jsonio/json_reader.h"
 
-#include <cctype>
 #include <cmath>
 
+#include "base/strings/strings.h"
+
 namespace base::jsonio {
-namespace {
-
-bool EqualFold(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const nlohmann::json* FindMember(const nlohmann::json& obj, const std::string& name) {
   if (!obj.is_object()) return nullptr;
   if (auto it = obj.find(name); it != obj.end()) return &*it;
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (EqualFold(it.key(), name)) return &it.value();
+    if (strings::EqualFold(it.key(), name)) return &it.value();
   }
   return nullptr;
 }

@@ -5,9 +5,10 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <vector>
+
+#include "base/strings/strings.h"
 
 namespace sdksession {
 namespace {
@@ -42,11 +43,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   std::istringstream in(s);
   while (std::getline(in, cur, sep)) out.push_back(cur);
   return out;
-}
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string Trim(const std::string& s) {
@@ -96,7 +92,7 @@ std::string ExpectedSignature(const tests::support::scriptedhttp::RecordedReques
   for (const auto& name : Split(auth.SignedHeaders, ';')) {
     std::string values;
     for (const auto& [k, v] : req.Headers)
-      if (Lower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
+      if (base::strings::AsciiLower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
     canonicalHeaders += name + ":" + values + "\n";
   }
   const std::string canonical = req.Method + "\n" + path + "\n" + canonicalQuery + "\n" + canonicalHeaders + "\n" +

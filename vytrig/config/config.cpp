@@ -5,6 +5,7 @@
 
 #include "base/exepath/exepath.h"
 #include "base/fileio/read_file.h"
+#include "base/strings/strings.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/validation/validation.h"
@@ -14,18 +15,13 @@ namespace {
 
 using nlohmann::json;
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The member whose key equals name without regard to case; an exact match wins.
 const json* Member(const json& obj, const std::string& name) {
   if (auto it = obj.find(name); it != obj.end()) return &*it;
   const json* found = nullptr;
-  std::string want = Lower(name);
+  std::string want = base::strings::AsciiLower(name);
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (Lower(it.key()) == want) found = &it.value();
+    if (base::strings::AsciiLower(it.key()) == want) found = &it.value();
   }
   return found;
 }

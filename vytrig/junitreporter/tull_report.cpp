@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/strings/strings.h"
 #include "vytrig/junitreporter/file_helpers.h"
 
 namespace vytrig::junitreporter {
@@ -118,11 +119,6 @@ base::Result<bool> IsVorlQualification(const TullReportData& data) {
     if (name == "manifest.yaml" || name == "manifest.yml") return true;
   }
   return false;
-}
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -253,7 +249,7 @@ base::Result<TullReport> NewTullReport(const TullReportData& data, const std::st
         product.Vorl = false;
       }
     } else {
-      product.Vorl = Lower(product.Version).find("-vorl") != std::string::npos;
+      product.Vorl = base::strings::AsciiLower(product.Version).find("-vorl") != std::string::npos;
     }
   }
   TullReport r;

@@ -1,8 +1,8 @@
 #include "kez-sdk-v2/signer/v4/signer.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/strings/strings.h"
 #include "kez-sdk-v2/httpbinding/escape_path.h"
 #include "kez-sdk/kez/signer/v4/crypto.h"
 #include "kez-sdk/kez/signer/v4/query.h"
@@ -13,18 +13,7 @@ namespace {
 namespace iv4 = internal::v4;
 using kez::signer::v4::Header;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kWhite = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(kWhite);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kWhite) - b + 1);
-}
+using base::strings::TrimSpace;
 
 void SanitizeHostForHeader(HttpRequest& r) {
   const std::string host = r.host.empty() ? r.url.host : r.host;
@@ -46,7 +35,7 @@ CanonicalHeaders BuildCanonicalHeaders(const std::string& host, const Header& he
   }
   for (const auto& [name, vals] : header) {
     if (!iv4::IgnoredHeaders().IsValid(name)) continue;
-    std::string lower = Lower(name);
+    std::string lower = base::strings::AsciiLower(name);
     if (lower == "content-length") continue;  // signed from the request's length above
     auto [it, added] = values.try_emplace(lower);
     if (added) names.push_back(lower);

@@ -2,10 +2,10 @@
 
 #include <re2/re2.h>
 
-#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "base/quoting/quote.h"
+#include "base/strings/strings.h"
 #include "kez-sdk/kez/endpoints/errors.h"
 
 namespace kez::endpoints {
@@ -211,13 +211,6 @@ std::vector<std::pair<endpointVariant, endpoint>> Fold(endpointWithExtras& decod
   return out;
 }
 
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Case-insensitive tag match; U+017F (long s) folds to s, as in "fip\u017f".
 bool TagIs(std::string_view tag, std::string_view word) {
   std::string folded;
@@ -232,7 +225,7 @@ bool TagIs(std::string_view tag, std::string_view word) {
       folded += tag[i];
     }
   }
-  return EqualFoldASCII(folded, word);
+  return base::strings::EqualFold(folded, word);
 }
 
 }  // namespace

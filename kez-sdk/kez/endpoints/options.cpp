@@ -3,7 +3,8 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/strings/strings.h"
 
 namespace kez::endpoints {
 namespace {
@@ -11,14 +12,7 @@ namespace {
 // Case-insensitive equality. None of the accepted words holds a letter that a
 // non-ASCII character folds to (only k and s have such partners), so ASCII
 // folding gives the same answers as full simple case folding.
-bool EqualFold(std::string_view a, std::string_view want) {
-  if (a.size() != want.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(want[i])))
-      return false;
-  }
-  return true;
-}
+using base::strings::EqualFold;
 
 bool IsSpaceAt(std::string_view s, size_t i, size_t& len) {
   auto c = static_cast<unsigned char>(s[i]);

@@ -68,19 +68,6 @@ const Rule& IgnoredHeaders() {
   return rule;
 }
 
-std::string StripExcessSpaces(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  s = s.substr(b, s.find_last_not_of(' ') - b + 1);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == ' ' && i > 0 && s[i - 1] == ' ') continue;
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
 std::string PortOnly(std::string_view hp) {
   if (hp.find(':') == std::string_view::npos) return "";
   if (size_t p = hp.find("]:"); p != std::string_view::npos) return std::string(hp.substr(p + 2));

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/strings/strings.h"
 #include "kez-sdk-v2/kez/credentials.h"
 #include "kez-sdk/kez/signer/v4/derived_key_cache.h"
 
@@ -70,7 +71,7 @@ class Rule {
 const Rule& IgnoredHeaders();
 
 // Blanks (32 only) trimmed at both ends, inner runs of blanks made one.
-std::string StripExcessSpaces(std::string_view s);
+using base::strings::StripExcessSpaces;
 
 std::string PortOnly(std::string_view hostport);
 std::string StripPort(std::string_view hostport);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "base/strings/strings.h"
 #include "kez-sdk/kez/signer/v4/crypto.h"
 #include "kez-sdk/kez/signer/v4/header_rules.h"
 #include "kez-sdk/kez/signer/v4/query.h"
@@ -52,34 +53,9 @@ std::string LongTime(TimePoint t) {
                      hms.minutes().count(), hms.seconds().count());
 }
 
-std::string ToLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using base::strings::TrimSpace;
 
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kWhite = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(kWhite);
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(kWhite);
-  return s.substr(b, e - b + 1);
-}
-
-// Only the blank (32) counts here; tabs and other white space are kept.
-std::string StripExcessSpaces(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  s = s.substr(b, e - b + 1);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == ' ' && i > 0 && s[i - 1] == ' ') continue;
-    out.push_back(s[i]);
-  }
-  return out;
-}
+using base::strings::StripExcessSpaces;
 
 bool IsRequestSigned(const SigningContext& ctx) {
   if (ctx.is_presign) {
@@ -168,7 +144,7 @@ void BuildCanonicalHeaders(SigningContext& ctx, const Rule& rule, const Header& 
   std::vector<std::string> names{"host"};
   for (const auto& [name, values] : header) {
     if (!rule.IsValid(name)) continue;
-    std::string lower = ToLower(name);
+    std::string lower = base::strings::AsciiLower(name);
     auto it = ctx.SignedHeaderVals.find(lower);
     if (it != ctx.SignedHeaderVals.end()) {
       it->second.insert(it->second.end(), values.begin(), values.end());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/rest.h"
@@ -15,13 +16,7 @@ namespace sh = shape;
 
 namespace {
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using base::strings::EqualFold;
 
 base::Status FromHeader(const sh::FieldDesc& f, void* slot, const std::string& text, bool missing) {
   const sh::TypeDesc& t = *f.type;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/json/jsonutil/jsonutil.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
@@ -57,13 +58,7 @@ std::string GoSyntax(const json& j) {
   return fmt::format("{}({})", j.is_object() ? "map[string]interface {}" : j.is_array() ? "[]interface {}" : j.type_name(), s);
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using base::strings::EqualFold;
 
 const json* Lookup(const json& obj, std::string_view key, bool fold) {
   auto it = obj.find(key);

@@ -1,0 +1,27 @@
+#include "base/strings/strings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace base::strings;
+
+TEST(Strings, CaseFoldingTouchesOnlyAscii) {
+  EXPECT_EQ(AsciiLower("Content-TYPE 9"), "content-type 9");
+  EXPECT_EQ(AsciiLower("\xC3\x84Z"), "\xC3\x84z");
+  EXPECT_TRUE(EqualFold("X-Vup-Meta", "x-vup-META"));
+  EXPECT_FALSE(EqualFold("abc", "abcd"));
+  EXPECT_FALSE(EqualFold("\xC3\x84", "\xC3\xA4")) << "non-ASCII letters are compared as bytes";
+  EXPECT_TRUE(EqualFold("", ""));
+}
+
+TEST(Strings, Trimming) {
+  EXPECT_EQ(TrimSpace(" \t\v\f a b \r\n"), "a b");
+  EXPECT_EQ(TrimSpace(" \n "), "");
+  EXPECT_EQ(StripExcessSpaces("  a   b  "), "a b");
+  EXPECT_EQ(StripExcessSpaces("a\t\tb"), "a\t\tb");
+  EXPECT_EQ(StripExcessSpaces("   "), "");
+  EXPECT_EQ(StripExcessSpaces(""), "");
+}
+
+}  // namespace
