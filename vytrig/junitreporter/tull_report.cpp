@@ -115,7 +115,7 @@ base::Result<bool> IsVorlQualification(const TullReportData& data) {
   auto names = detail::ListSorted(*sourcePath);
   if (!names) return base::Fail(names.error());
   for (auto name : *names) {
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = base::strings::AsciiLower(name);
     if (name == "manifest.yaml" || name == "manifest.yml") return true;
   }
   return false;

@@ -1,7 +1,8 @@
 #include "vytrig/osdetect/osdetect.h"
 
-#include <algorithm>
 #include <map>
+
+#include "base/strings/strings.h"
 
 namespace vytrig::osdetect {
 
@@ -11,8 +12,7 @@ std::string Detector::GetShortOS() const {
 }
 
 bool Detector::ValidDutOS(const std::string& os) const {
-  std::string lower = os;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = base::strings::AsciiLower(os);
   return lower == "windows" || lower == "linux";
 }
 

@@ -1,6 +1,7 @@
 // Build, sign, send with retries, and presign of one request.
 #include <fmt/format.h>
 
+#include "base/strings/strings.h"
 #include "kez-sdk/kez/request/request.h"
 
 namespace kez::request {
@@ -137,8 +138,7 @@ void SanitizeHostForHeader(transport::HTTPRequest& r) {
     }
   }
   if (port.empty()) return;
-  std::string scheme = r.Url.Scheme;
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string scheme = base::strings::AsciiLower(r.Url.Scheme);
   if (!((scheme == "http" && port == "80") || (scheme == "https" && port == "443"))) return;
   if (auto b = host.find(']'); b != std::string::npos) {
     std::string h = host.substr(0, b);

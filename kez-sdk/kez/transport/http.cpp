@@ -1,7 +1,8 @@
 #include "kez-sdk/kez/transport/http.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "base/strings/strings.h"
 
 namespace kez::transport {
 namespace {
@@ -101,8 +102,7 @@ std::pair<URL, kezerr::Err> ParseURL(const std::string& text) {
       scheme = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
     }
     if (scheme && rest.find('/') > colon) {
-      u.Scheme = rest.substr(0, colon);
-      std::transform(u.Scheme.begin(), u.Scheme.end(), u.Scheme.begin(), ::tolower);
+      u.Scheme = base::strings::AsciiLower(rest.substr(0, colon));
       rest = rest.substr(colon + 1);
     }
   }

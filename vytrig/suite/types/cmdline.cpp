@@ -1,9 +1,8 @@
 #include <sys/utsname.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "base/strings/strings.h"
 #include "vytrig/suite/types/records.h"
 
 namespace vytrig::suite::types {
@@ -12,8 +11,7 @@ base::Result<Command*> TestCase::GetCmdLine() {
   std::string os = "linux";
   utsname u{};
   if (uname(&u) == 0) os = u.sysname;
-  std::transform(os.begin(), os.end(), os.begin(), [](unsigned char c) { return std::tolower(c); });
-  return GetCmdLineFor(os);
+  return GetCmdLineFor(base::strings::AsciiLower(os));
 }
 
 base::Result<Command*> TestCase::GetCmdLineFor(std::string_view os) {

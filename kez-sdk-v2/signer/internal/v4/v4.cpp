@@ -83,8 +83,7 @@ std::string StripPort(std::string_view hp) {
 }
 
 bool IsDefaultPort(std::string_view scheme, std::string_view port) {
-  std::string s(scheme);
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string s = base::strings::AsciiLower(scheme);
   return (s == "http" && port == "80") || (s == "https" && port == "443");
 }
 

@@ -310,11 +310,7 @@ void SanitizeHostForHeader(HttpRequest& req) {
       port = host.substr(host.find(':') + 1);
     }
   }
-  const std::string scheme = [&] {
-    std::string s = req.url.scheme;
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }();
+  const std::string scheme = base::strings::AsciiLower(req.url.scheme);
   const bool default_port = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
   if (port.empty() || !default_port) return;
   if (host.find(']') == std::string::npos) {

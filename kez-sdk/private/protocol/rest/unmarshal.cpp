@@ -137,10 +137,8 @@ kezerr::Err UnmarshalResponse(const transport::HTTPResponse& resp, sh::Record& r
         std::string prefix(f.WireName());
         for (auto& [name, vals] : resp.Headers.All()) {
           if (name.size() < prefix.size() || !EqualFold(std::string_view(name).substr(0, prefix.size()), prefix)) continue;
-          std::string key = lowerCaseHeaderMaps ? name : transport::CanonicalHeaderKey(name);
-          if (lowerCaseHeaderMaps) {
-            for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          }
+          std::string key =
+              lowerCaseHeaderMaps ? base::strings::AsciiLower(name) : transport::CanonicalHeaderKey(name);
           auto* e = static_cast<sh::StringSlot*>(f.type->ops->put(slot, key.substr(prefix.size())));
           *e = vals.empty() ? std::string() : vals[0];
         }
