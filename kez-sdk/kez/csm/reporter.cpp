@@ -159,8 +159,11 @@ base::Result<std::shared_ptr<Reporter>> Reporter::Start(const std::string& clien
 
 std::shared_ptr<Reporter> Reporter::Current() { return gCurrent.load(); }
 
-Metric MakeAPICallAttemptMetric(const std::string& clientID, const RequestInfo& r,
-                                std::chrono::system_clock::time_point now) {
+namespace {
+
+// The fields every record of a call carries.
+Metric CallMetric(const std::string& clientID, const RequestInfo& r, std::chrono::system_clock::time_point now,
+                  const char* type) {
   Metric m;
   m.ClientID = clientID;
   m.API = r.OperationName;
@@ -168,9 +171,17 @@ Metric MakeAPICallAttemptMetric(const std::string& clientID, const RequestInfo& 
   m.Timestamp = UnixMillis(now);
   m.UserAgent = r.UserAgent;
   m.Region = r.Region;
-  m.Type = "ApiCallAttempt";
-  m.Version = 1;
+  m.Type = type;
   m.XVupRequestID = r.RequestID;
+  return m;
+}
+
+}  // namespace
+
+Metric MakeAPICallAttemptMetric(const std::string& clientID, const RequestInfo& r,
+                                std::chrono::system_clock::time_point now) {
+  Metric m = CallMetric(clientID, r, now, "ApiCallAttempt");
+  m.Version = 1;
   m.AttemptLatency = Millis(now - r.AttemptStart);
   std::optional<std::string> key = r.AccessKey ? r.AccessKey() : std::nullopt;
   m.AccessKey = key.value_or("");
@@ -181,17 +192,9 @@ Metric MakeAPICallAttemptMetric(const std::string& clientID, const RequestInfo& 
 }
 
 Metric MakeAPICallMetric(const std::string& clientID, const RequestInfo& r, std::chrono::system_clock::time_point now) {
-  Metric m;
-  m.ClientID = clientID;
-  m.API = r.OperationName;
-  m.Service = r.ServiceID;
-  m.Timestamp = UnixMillis(now);
-  m.UserAgent = r.UserAgent;
-  m.Type = "ApiCall";
+  Metric m = CallMetric(clientID, r, now, "ApiCall");
   m.AttemptCount = r.RetryCount + 1;
-  m.Region = r.Region;
   m.Latency = Millis(now - r.Created);
-  m.XVupRequestID = r.RequestID;
   m.MaxRetriesExceeded = r.RetryCount >= r.MaxRetries ? 1 : 0;
   if (r.StatusCode) m.FinalHTTPStatusCode = *r.StatusCode;
   if (r.CodedError) m.SetFinalException(GetMetricException(r.CodedError->first, r.CodedError->second));
