@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/testing/process_alive.h"
 #include "base/testing/temp_dir.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/vytserver/config/server_config.h"
@@ -42,15 +43,7 @@ class RecordingMetrics : public metrics::NoOpMetrics {
   std::vector<metrics::MetricPtr> collected_;
 };
 
-// A process that is gone or only a zombie waiting for its reaper.
-bool Alive(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return false;
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  auto close = stat.rfind(')');
-  char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'X';
-  return state != 'Z' && state != 'X';
-}
+using base::testing::ProcessAlive;
 
 class ExecutorTest : public ::testing::Test {
  protected:
@@ -219,8 +212,8 @@ TEST_F(ExecutorTest, HardTimeOutKillsTheWholeGroupEvenWhenAGrandchildHoldsThePip
   EXPECT_THAT(defSink_->Text(), HasSubstr("Test timed out and not cleaned up."));
   ASSERT_EQ(metrics_->Named("testcase_hard_hard_timeout").size(), 1u);
   pid_t grandchild = std::stoi(base::testing::ReadFile(pidFile));
-  for (int i = 0; i < 100 && Alive(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(Alive(grandchild));
+  for (int i = 0; i < 100 && ProcessAlive(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(ProcessAlive(grandchild));
 }
 
 TEST_F(ExecutorTest, AnEscapedGrandchildHoldingThePipesDoesNotHoldTheRun) {

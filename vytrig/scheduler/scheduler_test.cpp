@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/testing/process_alive.h"
 #include "vytrig/scheduler/scheduler_fixture.h"
 
 namespace vytrig::scheduler {
@@ -19,14 +20,7 @@ using testing::Surroundings;
 using testrun::ExecutionResult;
 using ::testing::HasSubstr;
 
-bool Alive(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return false;
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  auto close = stat.rfind(')');
-  char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'X';
-  return state != 'Z' && state != 'X';
-}
+using base::testing::ProcessAlive;
 
 std::vector<ExecutionResult> Verdicts(task::StartSuiteTask& t) {
   std::vector<ExecutionResult> out;
@@ -316,8 +310,8 @@ TEST_F(SchedulerTest, CancellationLeavesNoProcessBehind) {
   std::ifstream in(pids);
   for (std::string l; std::getline(in, l);) {
     pid_t pid = std::stoi(l);
-    for (int i = 0; i < 100 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(Alive(pid)) << pid;
+    for (int i = 0; i < 100 && ProcessAlive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ProcessAlive(pid)) << pid;
   }
 }
 
