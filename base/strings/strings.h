@@ -1,5 +1,5 @@
 // ASCII text helpers shared by the parsers, signers and readers: case
-// folding, case-insensitive comparison and white-space trimming. Bytes
+// folding, case-insensitive comparison, white-space trimming and hex digits. Bytes
 // outside ASCII are left as they are.
 #pragma once
 
@@ -17,5 +17,7 @@ std::string_view TrimSpace(std::string_view s);
 // The text without leading and trailing blanks and with each run of blanks
 // inside made one; only the blank (32) counts, tabs are kept.
 std::string StripExcessSpaces(std::string_view s);
+// The value of a hex digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 
 }  // namespace base::strings

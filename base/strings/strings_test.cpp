@@ -24,4 +24,13 @@ TEST(Strings, Trimming) {
   EXPECT_EQ(StripExcessSpaces(""), "");
 }
 
+TEST(Strings, HexDigits) {
+  EXPECT_EQ(HexDigitValue('0'), 0);
+  EXPECT_EQ(HexDigitValue('9'), 9);
+  EXPECT_EQ(HexDigitValue('a'), 10);
+  EXPECT_EQ(HexDigitValue('F'), 15);
+  EXPECT_EQ(HexDigitValue('g'), -1);
+  EXPECT_EQ(HexDigitValue('/'), -1);
+}
+
 }  // namespace

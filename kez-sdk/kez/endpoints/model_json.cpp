@@ -371,13 +371,6 @@ base::Status DecodePartition(partition& p, std::string_view raw) {
 namespace detail {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -435,7 +428,7 @@ bool UnquoteChar(std::string_view s, size_t& i, char quote, std::string& out) {
       if (i + n > s.size()) return false;
       uint32_t v = 0;
       for (size_t k = 0; k < n; ++k) {
-        int h = HexValue(s[i + k]);
+        int h = base::strings::HexDigitValue(s[i + k]);
         if (h < 0) return false;
         v = v * 16 + static_cast<uint32_t>(h);
       }

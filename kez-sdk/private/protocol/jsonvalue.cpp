@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/jsonio/json_writer.h"
+#include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/base64.h"
 
 namespace kez::protocol {
@@ -88,12 +89,6 @@ std::string Quote(std::string_view s) {
 base::Result<std::string> Unquote(std::string_view s) {
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return base::Fail("invalid syntax");
   s = s.substr(1, s.size() - 2);
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
@@ -115,7 +110,7 @@ base::Result<std::string> Unquote(std::string_view s) {
       case 'v': out.push_back('\v'); break;
       case 'x': {
         if (i + 2 >= s.size()) return base::Fail("invalid syntax");
-        int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
+        int hi = base::strings::HexDigitValue(s[i + 1]), lo = base::strings::HexDigitValue(s[i + 2]);
         if (hi < 0 || lo < 0) return base::Fail("invalid syntax");
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;

@@ -1,14 +1,9 @@
 #include "kez-sdk/kez/signer/v4/query.h"
 
+#include "base/strings/strings.h"
+
 namespace kez::signer::v4 {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 base::Result<std::string> FormDecode(std::string_view s) {
   std::string out;
@@ -21,7 +16,7 @@ base::Result<std::string> FormDecode(std::string_view s) {
       if (i + 2 >= s.size()) {
         return base::Fail("invalid URL escape \"" + std::string(s.substr(i)) + "\"");
       }
-      int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+      int hi = base::strings::HexDigitValue(s[i + 1]), lo = base::strings::HexDigitValue(s[i + 2]);
       if (hi < 0 || lo < 0) return base::Fail("invalid URL escape \"" + std::string(s.substr(i, 3)) + "\"");
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;
