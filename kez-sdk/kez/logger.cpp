@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/timefmt/timefmt.h"
+
 namespace kez {
 namespace {
 
@@ -21,12 +23,8 @@ class DefaultLogger final : public Logger {
  public:
   using Logger::Log;
   void Log(const std::vector<std::string>& values) override {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
-    std::string line = stamp + Join(values);
+    std::string line =
+        base::timefmt::FormatLocal(std::chrono::system_clock::now(), "%Y/%m/%d %H:%M:%S ") + Join(values);
     if (line.empty() || line.back() != '\n') line += '\n';
     std::lock_guard<std::mutex> g(mu_);
     size_t off = 0;

@@ -1,6 +1,5 @@
 #include "vytrig/execution/execution.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -8,6 +7,7 @@
 #include "base/exepath/exepath.h"
 #include "base/jsonio/json_writer.h"
 #include "base/panic/panic.h"
+#include "base/timefmt/timefmt.h"
 #include "base/uuid/uuid.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/persistentDatabase/dbReadWrite/database.h"
@@ -30,12 +30,7 @@ int64_t ParseInt(const std::map<std::string, std::string>& fields, const std::st
 }  // namespace
 
 std::string PlainTimestamp(std::chrono::system_clock::time_point t) {
-  std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-  return buf;
+  return base::timefmt::FormatLocal(t, "%Y%m%dT%H%M%S");
 }
 
 std::string UniqueTimestamp(const std::string& plain, const std::string& dir) {

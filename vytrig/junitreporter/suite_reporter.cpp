@@ -1,11 +1,11 @@
 #include "vytrig/junitreporter/suite_reporter.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include <fmt/format.h>
 
+#include "base/timefmt/timefmt.h"
 #include "base/xmlwriter/xml_writer.h"
 #include "vytrig/junitreporter/file_helpers.h"
 
@@ -24,12 +24,8 @@ namespace {
 
 // The plain process log: "YYYY/MM/DD hh:mm:ss message" on standard error.
 void StandardErrorLog(const std::string& line) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
-  std::fprintf(stderr, "%s %s\n", stamp, line.c_str());
+  std::string stamp = base::timefmt::FormatLocal(std::chrono::system_clock::now(), "%Y/%m/%d %H:%M:%S");
+  std::fprintf(stderr, "%s %s\n", stamp.c_str(), line.c_str());
 }
 
 ReporterOptions WithDefaults(ReporterOptions o) {

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 
+#include "base/timefmt/timefmt.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 
 namespace vytrig::logger {
@@ -91,12 +91,7 @@ void AppendFields(std::string& out, const Fields* fields) {
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point t) {
-  std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  return base::timefmt::FormatLocal(t, "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 
 #include "base/process/process.h"
+#include "base/timefmt/timefmt.h"
 
 namespace vytrig::vytserver::handlers::executeOnHostHandler::v1 {
 
@@ -51,16 +51,11 @@ std::string CleanPath(const std::string& path) {
 }
 
 std::string OutputTimestamp(std::chrono::system_clock::time_point t) {
-  std::time_t secs = std::chrono::system_clock::to_time_t(t);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
   if (ms < 0) ms += 1000;
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d_%H.%M.%S", &local);
-  char out[40];
-  std::snprintf(out, sizeof out, "%s.%03lld", buf, static_cast<long long>(ms));
-  return out;
+  char frac[8];
+  std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(ms));
+  return base::timefmt::FormatLocal(t, "%Y-%m-%d_%H.%M.%S") + frac;
 }
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommandOptions options)

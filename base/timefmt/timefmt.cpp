@@ -1,0 +1,16 @@
+#include "base/timefmt/timefmt.h"
+
+#include <ctime>
+
+namespace base::timefmt {
+
+std::string FormatLocal(std::chrono::system_clock::time_point t, const char* format) {
+  std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace base::timefmt

@@ -1,0 +1,13 @@
+// Time points as local wall-clock text.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace base::timefmt {
+
+// The time point in the local time zone, formatted by strftime's `format`
+// (whole seconds; the result is cut at 63 characters).
+std::string FormatLocal(std::chrono::system_clock::time_point t, const char* format);
+
+}  // namespace base::timefmt
