@@ -22,7 +22,7 @@ suite::types::TestCasePtr CopyFor(const suite::types::TestCasePtr& tc, const std
 // refused (not executed, not deleted) so the other's entry stays intact.
 TaskResult RunOne(const TaskDeps& d, const std::string& taskId, const suite::types::TestCasePtr& tc,
                   const std::optional<device::types::Device>& dev,
-                  const std::optional<device::types::MatchedGlobalResourceDevices>& resources) {
+                  const std::optional<device::types::MatchedGlobalResourceDevices>& resources, bool isTest) {
   auto userData = std::make_shared<const nlohmann::json>(d.Suite ? d.Suite->UserData : nlohmann::json());
   static const std::vector<suite::types::EnvironmentVariable> kNone;
   auto run = testrun::NewTestrun(d.ExecutionId, d.ExecTimestamp, taskId, tc, userData, false,
@@ -39,12 +39,14 @@ TaskResult RunOne(const TaskDeps& d, const std::string& taskId, const suite::typ
     run->SetReport({testrun::ExecutionResult::ExecutionError});
     results.push_back(stored.error());
     if (d.Reporter) results.push_back(ToResult(testrun::AddTestResult(*d.Reporter, *run)));
+    if (isTest && d.RunEnded) d.RunEnded(*run);
     return JoinErrors(results);
   }
   run->SetStartTime(std::chrono::system_clock::now());
   results.push_back(ToResult(d.Executor->Execute(*run, false)));
   if (d.Reporter) results.push_back(ToResult(testrun::AddTestResult(*d.Reporter, *run)));
   results.push_back(ToResult(d.TestRunTracker->DeleteTestRun(tc->UniqueId)));
+  if (isTest && d.RunEnded) d.RunEnded(*run);
   return JoinErrors(results);
 }
 
@@ -70,7 +72,7 @@ base::Status Action::Execute(const ResultQueuePtr& q) {
       }
       dev = *taken;
     }
-    auto r = RunOne(deps_, id_, action_, dev, std::nullopt);
+    auto r = RunOne(deps_, id_, action_, dev, std::nullopt, false);
     if (!lease_) deps_.DevicePool->PutDevice(*dev);
     q->Push(JoinErrors({r}));
   });
@@ -268,7 +270,7 @@ base::Status Test::Execute(const ResultQueuePtr& q) {
     std::vector<TaskResult> results;
     results.push_back(ToResult(localRunner_->RunAll(Hooks(groupBeforeEach_))));
     results.push_back(ToResult(localRunner_->RunAll(Hooks(testCase_->Before))));
-    results.push_back(RunOne(deps_, id_, testCase_, device_, resources_));
+    results.push_back(RunOne(deps_, id_, testCase_, device_, resources_, true));
     results.push_back(ToResult(localRunner_->RunAll(Hooks(testCase_->After))));
     results.push_back(ToResult(localRunner_->RunAll(Hooks(groupAfterEach_))));
     // Given back before the end is published, so whoever waits for this

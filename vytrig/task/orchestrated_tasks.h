@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "vytrig/logger/logger.h"
 #include "vytrig/suite/types/records.h"
 #include "vytrig/task/runner.h"
+#include "vytrig/testrun/testrun.h"
 #include "vytrig/vytContext/context.h"
 #include "vytrig/vytserver/config/server_network_config.h"
 #include "vytrig/vytserver/testRunTracker/test_run_tracker.h"
@@ -39,6 +41,9 @@ struct TaskDeps {
   std::shared_ptr<vytserver::testRunTracker::TestRunTracker> TestRunTracker;
   std::shared_ptr<junitreporter::Reporter> Reporter;
   logger::LoggerPtr Logger;
+  // Called on the test's thread once each test case (not a hook) has its
+  // verdict and has been reported; may be empty.
+  std::function<void(const testrun::Testrun&)> RunEnded;
 };
 
 class Action : public Task_ {

@@ -55,7 +55,7 @@ class OrchestratedTest : public ::testing::Test {
     reporter_ = junitreporter::NewReporter(in, nullptr);
     return TaskDeps{"exec", "ts", suite_, exec_, *manager_->GetDevicePool("pool"), manager_,
                     *vytserver::config::NewServerConfig(nullptr, nullptr, tracker_, nullptr), vytContext::NewContext(),
-                    tracker_, reporter_, logger::Default()};
+                    tracker_, reporter_, logger::Default(), {}};
   }
 
   suite::types::TestCasePtr Case(const std::string& id, const std::string& sleep = "0") {

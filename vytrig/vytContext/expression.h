@@ -14,10 +14,12 @@
 
 namespace vytrig::vytContext {
 
-// The expression text ready for base::boolexpr::Expression::Parse. Failures
-// read "couldn't resolve placeholders: <cause>" for a placeholder that cannot
-// be read, "expression isn't a string" for a transcluded non-text, and
-// "can't coerce <kind> to a string" for a null, object or array value.
-base::Result<std::string> ResolveExpression(const Context& ctx, std::string_view raw);
+// The expression text ready for base::boolexpr::Expression::Parse; `extra`
+// hides members of the same name while placeholders are read, as GetValue's
+// extra definitions do. The text is resolved as a stored text would be:
+// every failing placeholder reads "couldn't resolve placeholders: <cause>"
+// (a missing path, or "can't coerce <kind> to a string" for a null, object
+// or array value), and a transcluded non-text is "expression isn't a string".
+base::Result<std::string> ResolveExpression(const Context& ctx, std::string_view raw, const Definitions& extra = {});
 
 }  // namespace vytrig::vytContext

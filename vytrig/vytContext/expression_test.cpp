@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
              "couldn't resolve placeholders: couldn't do a json lookup: key error: nowhere not found in object"},
         Case{"MissingPlaceholder", "'{{userData.none}}' == ''",
              "couldn't resolve placeholders: couldn't do a json lookup: key error: none not found in object"},
-        Case{"ObjectPlaceholder", "{{userData.obj}} == 1", "can't coerce object to a string"}),
+        Case{"ObjectPlaceholder", "{{userData.obj}} == 1", "couldn't resolve placeholders: can't coerce object to a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
