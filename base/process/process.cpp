@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +71,64 @@ class LineSplitter {
   std::string pending_;
 };
 
+// Everything the child needs, prepared before fork so that the child only
+// makes system calls that are safe after fork in a threaded process.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* workingDir;  // null: the runner's
+  int stdoutFd;            // -1: the null device
+  int stderrFd;            // -1: the null device
+  int errorFd;             // gets errno when the child fails before exec
+  bool dieWithParent;
+  pid_t parent;
+};
+
+[[noreturn]] void ChildFail(int errorFd) {
+  int err = errno;
+  ssize_t ignored = ::write(errorFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+[[noreturn]] void RunChild(const ChildSetup& c) {
+  // Own process group so that the whole tree can be killed.
+  if (::setpgid(0, 0) != 0) ChildFail(c.errorFd);
+  if (c.dieWithParent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(c.errorFd);
+    // The runner may have died before the signal was armed.
+    if (::getppid() != c.parent) ::_exit(127);
+  }
+  // Default dispositions and an empty mask, whatever the runner has set.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) ChildFail(c.errorFd);
+  if (::dup2(null, 0) < 0) ChildFail(c.errorFd);
+  if (::dup2(c.stdoutFd >= 0 ? c.stdoutFd : null, 1) < 0) ChildFail(c.errorFd);
+  if (::dup2(c.stderrFd >= 0 ? c.stderrFd : null, 2) < 0) ChildFail(c.errorFd);
+  // Only standard input, output and error reach the program: every other
+  // descriptor the runner holds (sockets of the callback server among them)
+  // closes at exec.
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    struct rlimit lim {};
+    rlim_t top = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY ? lim.rlim_cur : 65536;
+    for (rlim_t fd = 3; fd < top; ++fd) {
+      int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+      if (flags >= 0) ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+  }
+  if (c.workingDir && ::chdir(c.workingDir) != 0) ChildFail(c.errorFd);
+  ::execve(c.program, c.argv, c.envp);
+  ChildFail(c.errorFd);
+}
+
 }  // namespace
 
 base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
@@ -96,34 +157,6 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     return base::Fail("failed to make stop pipe: " + ErrnoText(err));
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (outPipe[1] >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (errPipe[1] >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  if (!o.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.WorkingDir.c_str());
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  // Own process group so that the whole tree can be killed; default signal
-  // dispositions and an empty mask whatever the runner has set for itself.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(o.Program.c_str()));
   for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -136,15 +169,39 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     env = envp.data();
   }
 
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, o.Program.c_str(), &actions, &attr, argv.data(), env);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  // The child reports a failure before exec through this pipe; a successful
+  // exec closes it.
+  int errorPipe[2] = {-1, -1};
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    closeAll();
+    return base::Fail("failed to make start pipe: " + ErrnoText(err));
+  }
+  ChildSetup setup{o.Program.c_str(), argv.data(), env, o.WorkingDir.empty() ? nullptr : o.WorkingDir.c_str(),
+                   outPipe[1], errPipe[1], errorPipe[1], o.DieWithParent, ::getpid()};
+  pid_t pid = ::fork();
+  if (pid == 0) RunChild(setup);  // does not return
+  int forkErr = errno;
+  CloseFd(errorPipe[1]);
   CloseFd(outPipe[1]);
   CloseFd(errPipe[1]);
-  if (rc != 0) {
+  if (pid < 0) {
+    CloseFd(errorPipe[0]);
     closeAll();
-    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(rc));
+    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(forkErr));
+  }
+  int childErr = 0;
+  ssize_t got;
+  do {
+    got = ::read(errorPipe[0], &childErr, sizeof childErr);
+  } while (got < 0 && errno == EINTR);
+  CloseFd(errorPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof childErr)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    closeAll();
+    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(childErr));
   }
   p->pid_ = pid;
 

@@ -1,6 +1,7 @@
 // A child process started without a shell, in a process group of its own,
-// with its standard output and error read by owned reader threads that hand
-// the data on as lines or as raw pieces. The readers stop within a bounded
+// with only standard input (the null device), output and error open; its
+// output and error are read by owned reader threads that hand the data on
+// as lines or as raw pieces. The readers stop within a bounded
 // time once the child has ended, even when a grandchild still holds the
 // pipes. Waiting (with or without a time-out) and killing the whole group
 // may be called from any thread; the destructor kills what still runs and
@@ -52,6 +53,9 @@ struct SpawnOptions {
   // How long readers may go on draining after the child has ended before
   // they are stopped (a grandchild may hold the pipes open for good).
   std::chrono::milliseconds ReaderGrace{2000};
+  // The child gets SIGKILL when the thread that started it ends, and so
+  // when the runner dies: set it only where that thread waits for the child.
+  bool DieWithParent = false;
 };
 
 struct ExitStatus {

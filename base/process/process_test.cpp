@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +154,32 @@ TEST(ProcessTest, SpawnFailuresAreErrors) {
     EXPECT_NE(p.error().What().find(c.wantInError), std::string::npos) << c.name << ": " << p.error().What();
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(ProcessTest, MissingWorkingFolderIsASpawnError) {
+  auto o = Shell("true");
+  o.WorkingDir = "/no/such/folder/anywhere";
+  auto p = Process::Spawn(o);
+  ASSERT_FALSE(p.has_value());
+  EXPECT_NE(p.error().What().find("No such file"), std::string::npos) << p.error().What();
+}
+
+// A descriptor the runner holds without close-on-exec (a listening socket,
+// say) must not reach a child that could use it.
+TEST(ProcessTest, OnlyTheStandardDescriptorsReachTheChild) {
+  int leaky[2];
+  ASSERT_EQ(::pipe(leaky), 0);
+  Collected out;
+  auto o = Shell("ls /proc/$$/fd");
+  o.Stdout = out.Lines();
+  auto p = Start(o);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->Wait().exited);
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+  auto fds = out.Get();
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(ProcessTest, WaitForWithAnEndlessLimitWaits) {

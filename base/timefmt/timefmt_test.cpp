@@ -15,6 +15,8 @@ TEST(FormatLocal, UsesTheLocalZoneAndTheFormat) {
   EXPECT_EQ(base::timefmt::FormatLocal(t, "%Y-%m-%d %H:%M:%S"), "2023-04-01 12:20:30");
   EXPECT_EQ(base::timefmt::FormatLocal(t, "%Y%m%dT%H%M%S"), "20230401T122030");
   EXPECT_EQ(base::timefmt::FormatLocal(t, ""), "");
+  // The header time stamp of a suite command is UTC whatever the zone.
+  EXPECT_EQ(base::timefmt::FormatUTC(t, "%Y-%m-%dT%H:%M:%SZ"), "2023-04-01T10:20:30Z");
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();

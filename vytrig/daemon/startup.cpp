@@ -20,6 +20,7 @@
 #include "vytrig/common/credentials/credentials.h"
 #include "vytrig/execution/recover_panic.h"
 #include "vytrig/persistentDatabase/dbManager/db_manager.h"
+#include "vytrig/daemon/executor_options.h"
 #include "vytrig/service/service_manager.h"
 
 extern char** environ;
@@ -32,7 +33,9 @@ using logger::F;
 std::shared_ptr<execution::Execution> processExec;
 
 std::shared_ptr<logger::Sink> OpenLogFile(const std::string& path, base::Error& err) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The run's folder is its own (ClaimRunFolder): a file already there is
+  // never emptied.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     err = base::Error("open " + path + ": " + std::strerror(errno));
     return nullptr;
@@ -190,6 +193,9 @@ int Main(const std::vector<std::string>& args) {
     cliError = first.ParseError;
     cliHelpDisplayed = first.Command == nullptr;
     stdoutLogLevel = first.Command ? first.Command->PreferredStdoutLogLevel() : logger::Level::Fatal;
+    if (auto claimed = execution::ClaimRunFolder(conf->ReportPath, exec->ExecTimestamp())) {
+      exec->SetExecTimestamp(*claimed);
+    }
     CreateLoggers(*conf, exec->ExecTimestamp(), stdoutLogLevel, commandLine);
   } catch (...) {
     execution::RecoverPanic(exec.get(), std::current_exception());
@@ -212,7 +218,7 @@ int Main(const std::vector<std::string>& args) {
     metricsClient->CollectMetric(metrics::NewPingMetric("vyt_start"));
     flushArmed = true;
     SendInstalledSuites(*conf, *metricsClient);
-    service::ServiceManager services(conf, metricsClient, exec);
+    service::ServiceManager services(conf, metricsClient, exec, RunnerExecutorOptions());
 
     if (cliHelpDisplayed) {
       if (cliError) {

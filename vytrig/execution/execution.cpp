@@ -1,5 +1,10 @@
 #include "vytrig/execution/execution.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -40,6 +45,21 @@ std::string UniqueTimestamp(const std::string& plain, const std::string& dir) {
     candidate = plain + "-" + std::to_string(i);
   }
   return candidate;
+}
+
+base::Result<std::string> ClaimRunFolder(const std::string& reportPath, const std::string& timestamp) {
+  std::error_code ec;
+  std::filesystem::create_directories(reportPath, ec);
+  if (ec) return base::Fail(fmt::format("unable to create {}: {}", reportPath, ec.message()));
+  constexpr int kMaxSuffix = 100000;
+  std::string candidate = timestamp;
+  for (int i = 1; i <= kMaxSuffix; ++i) {
+    std::string path = (std::filesystem::path(reportPath) / candidate).string();
+    if (::mkdir(path.c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return base::Fail(fmt::format("unable to create {}: {}", path, std::strerror(errno)));
+    candidate = timestamp + "-" + std::to_string(i);
+  }
+  return base::Fail(fmt::format("unable to find a free run folder for {} in {}", timestamp, reportPath));
 }
 
 std::shared_ptr<ExecutionImpl> NewExecution(ExecutionOptions options) {

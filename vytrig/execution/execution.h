@@ -54,6 +54,8 @@ class ExecutionImpl : public Execution {
   ~ExecutionImpl() override;
 
   std::string ExecTimestamp() const override { return execTimestamp_; }
+  // Replaces the timestamp before Start, on the thread that made the record.
+  void SetExecTimestamp(std::string ts) { execTimestamp_ = std::move(ts); }
   base::Status GroomExecutionHistory(metrics::MetricClient& metrics) override;
   std::string ID() const override { return id_; }
   base::Status Start() override;
@@ -82,6 +84,12 @@ class ExecutionImpl : public Execution {
 std::string PlainTimestamp(std::chrono::system_clock::time_point t);
 // The first of T, T-1, T-2, ... with no entry of that name in dir.
 std::string UniqueTimestamp(const std::string& plain, const std::string& dir);
+
+// Creates the run's folder <reportPath>/<name> exclusively, its parents as
+// needed, where name is the first of T, T-1, T-2, ... that no other run has
+// taken, and answers that name. Two runs in the same second never share a
+// folder, so neither overwrites the other's logs.
+base::Result<std::string> ClaimRunFolder(const std::string& reportPath, const std::string& timestamp);
 
 // A new record for this process: key from the executable's installation,
 // unique timestamp, time-based id.

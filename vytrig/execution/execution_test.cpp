@@ -151,6 +151,24 @@ TEST(TimestampTest, SuffixMakesItUnique) {
   EXPECT_EQ(UniqueTimestamp("20240131T235959", tmp.Path()), "20240131T235959-2");
 }
 
+TEST(TimestampTest, RunFoldersAreClaimedOnce) {
+  base::testing::TempDir tmp;
+  const std::string reports = tmp / "results/deeper";
+  auto first = ClaimRunFolder(reports, "20240131T235959");
+  ASSERT_TRUE(first) << first.error().What();
+  EXPECT_EQ(*first, "20240131T235959");
+  tmp.Write("results/deeper/20240131T235959-1", "a file takes the name too");
+  auto second = ClaimRunFolder(reports, "20240131T235959");
+  ASSERT_TRUE(second) << second.error().What();
+  EXPECT_EQ(*second, "20240131T235959-2");
+  EXPECT_TRUE(std::filesystem::is_directory(reports + "/20240131T235959-2"));
+
+  tmp.Write("blocked", "");
+  auto bad = ClaimRunFolder(tmp / "blocked", "20240131T235959");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().What().find("unable to create"), std::string::npos) << bad.error().What();
+}
+
 TEST(SingleInstanceKeyTest, SameInstallationThroughLinkSameKey) {
   base::testing::TempDir tmp;
   std::filesystem::create_directories(tmp / "a/bin");

@@ -292,6 +292,7 @@ base::Status ExecutorImpl::ValidateVersion(const ExecuteParams& p, const std::st
                }};
   so.Stderr = {base::process::Output::Mode::Lines, [](std::string_view) {}};
   so.ReaderGrace = options_.ReaderGrace;
+  so.DieWithParent = true;  // this thread waits for the check to end
   auto proc = base::process::Process::Spawn(std::move(so));
   if (!proc) {
     def->Error("Test failed to start",
@@ -368,6 +369,8 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
                  } catch (...) {
                  }
                }};
+  // This thread waits for the test case; a runner that dies takes it along.
+  so.DieWithParent = true;
 
   auto proc = base::process::Process::Spawn(std::move(so));
   if (!proc) {

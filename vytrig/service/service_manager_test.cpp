@@ -36,5 +36,33 @@ TEST(ServiceManagerTest, SingletonsAreMadeOnceAndShareTheMetricsClient) {
   EXPECT_EQ(services.TaskRunnerInstance(), services.TaskRunnerInstance());
 }
 
+TEST(ServiceManagerTest, RunComponentsKeepWhatTheFirstCallGave) {
+  logger::ResetForTesting();
+  logger::SetDefaultLogger(std::make_shared<logger::MemorySink>());
+  ServiceManager services(std::make_shared<config::Config>(), std::make_shared<metrics::NoOpMetrics>(), nullptr);
+  auto first = vytserver::testRunTracker::NewTestRunTracker(logger::Default());
+  auto second = vytserver::testRunTracker::NewTestRunTracker(logger::Default());
+  auto server = services.ServerInstance(first, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(server) << server.error().What();
+  auto again = services.ServerInstance(second, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*server, *again);
+  auto config = (*server)->Config();
+  EXPECT_FALSE(config->IsDebugMode());
+  EXPECT_EQ(config->TestRunTracker(), first);
+  EXPECT_EQ(config->Secret().size(), 36u);
+  EXPECT_EQ(services.EarlyExitManagerInstance(first), services.EarlyExitManagerInstance(second));
+  auto scheduler = services.SchedulerInstance(config, first);
+  EXPECT_EQ(scheduler, services.SchedulerInstance(config, second));
+  logger::ResetForTesting();
+}
+
+TEST(ServiceManagerTest, ServerWithoutTrackerIsInDebugMode) {
+  ServiceManager services(std::make_shared<config::Config>(), std::make_shared<metrics::NoOpMetrics>(), nullptr);
+  auto server = services.ServerInstance(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(server);
+  EXPECT_TRUE((*server)->Config()->IsDebugMode());
+}
+
 }  // namespace
 }  // namespace vytrig::service

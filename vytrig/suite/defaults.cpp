@@ -7,13 +7,9 @@
 
 namespace vytrig::suite {
 
-base::Result<std::string> DefaultSuiteKey(const SuiteManager& suites) {
+std::optional<std::string> NewestSuiteKey(const SuiteManager& suites) {
   auto all = suites.ListSuites();
-  if (all.empty()) {
-    base::Error err("suite-id not passed");
-    logger::Default()->Error("failed to get suiteId", {logger::F("err", err)});
-    return base::Fail(err);
-  }
+  if (all.empty()) return std::nullopt;
   // The last suite of an ascending sort by version. CompareVersionString is
   // true for equal versions, so it is no strict order to sort with; taking
   // the maximum gives the same suite without that hazard.
@@ -21,9 +17,18 @@ base::Result<std::string> DefaultSuiteKey(const SuiteManager& suites) {
   for (const auto& s : all) {
     if (!CompareVersionString(s.Version, newest->Version)) newest = &s;
   }
-  std::string key = newest->Id + "_" + newest->Version;
-  logger::Default()->Info(fmt::format("Using suite: {}", key));
-  return key;
+  return newest->Id + "_" + newest->Version;
+}
+
+base::Result<std::string> DefaultSuiteKey(const SuiteManager& suites) {
+  auto key = NewestSuiteKey(suites);
+  if (!key) {
+    base::Error err("suite-id not passed");
+    logger::Default()->Error("failed to get suiteId", {logger::F("err", err)});
+    return base::Fail(err);
+  }
+  logger::Default()->Info(fmt::format("Using suite: {}", *key));
+  return *key;
 }
 
 base::Result<std::string> DefaultGroupId(const SuiteManager& suites, const std::string& suiteKey) {

@@ -4,12 +4,17 @@
 // caller ends its command with exit code 1. Safe from any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result/result.h"
 #include "vytrig/suite/suite_manager.h"
 
 namespace vytrig::suite {
+
+// "<id>_<version>" of the suite with the newest version (by
+// CompareVersionString), without logging; nothing when no suite is installed.
+std::optional<std::string> NewestSuiteKey(const SuiteManager& suites);
 
 // "<id>_<version>" of the suite with the newest version (by
 // CompareVersionString); "suite-id not passed" when no suite is installed.

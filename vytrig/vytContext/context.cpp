@@ -112,7 +112,7 @@ base::Status PutInto(Members& data, std::string_view path, const json& value) {
 
 base::Status CheckSetterPath(std::string_view path) {
   if (!RE2::FullMatch(re2::StringPiece(path.data(), path.size()), SetterPathPattern()))
-    return base::Fail(fmt::format("invalid setter path \"{}\"", path));
+    return base::Fail(fmt::format("invalid SJSON Path {}", path));
   return {};
 }
 

@@ -255,7 +255,7 @@ TEST(PutValue, RefusedPathsChangeNothing) {
   for (const char* path : {"a..b", "$.a", ".a", "a b", "", "a.", "list.x\t"}) {
     auto st = ctx->PutValue(path, 1);
     ASSERT_FALSE(st.has_value()) << path;
-    EXPECT_EQ(st.error().What(), std::string("invalid setter path \"") + path + "\"");
+    EXPECT_EQ(st.error().What(), std::string("invalid SJSON Path ") + path);
   }
   auto keyOfArray = ctx->PutValue("userData.list.x", 1);
   ASSERT_FALSE(keyOfArray.has_value());

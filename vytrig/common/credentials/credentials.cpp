@@ -36,4 +36,18 @@ base::Result<kez::credentials::CredentialsPtr> GetKezCredentials(const std::stri
   return base::Fail("invalid method used to input kez credentials");
 }
 
+base::Result<kez::credentials::CredentialsPtr> GetKezCredentials(const config::Config& conf) {
+  std::string method = conf.AuthInfo ? conf.AuthInfo->Method : "";
+  std::string profile = conf.AuthInfo ? conf.AuthInfo->Creds.Profile : "";
+  return GetKezCredentials(method, profile);
+}
+
+base::Result<suite::types::KezCredentials> GetSuiteCredentialsFromKez(const config::Config& conf) {
+  auto creds = GetKezCredentials(conf);
+  if (!creds) return base::Fail(creds.error());
+  auto [value, err] = (*creds)->Get();
+  if (err) return base::Fail(err->What());
+  return suite::types::KezCredentials{value.AccessKeyID, value.SecretAccessKey, value.SessionToken};
+}
+
 }  // namespace vytrig::credentials

@@ -8,6 +8,8 @@
 
 #include "base/result/result.h"
 #include "kez-sdk/kez/credentials/credentials.h"
+#include "vytrig/config/config.h"
+#include "vytrig/suite/types/records.h"
 
 namespace vytrig::credentials {
 
@@ -15,5 +17,12 @@ namespace vytrig::credentials {
 // with the profile; "environment": the cloud credential variables; any
 // other method fails with "invalid method used to input kez credentials".
 base::Result<kez::credentials::CredentialsPtr> GetKezCredentials(const std::string& method, const std::string& profile);
+
+// The credentials of the configuration's "auth" method and profile.
+base::Result<kez::credentials::CredentialsPtr> GetKezCredentials(const config::Config& conf);
+
+// The access key id, secret access key and session token the configuration's
+// credentials yield now, read from the provider when nothing is cached.
+base::Result<suite::types::KezCredentials> GetSuiteCredentialsFromKez(const config::Config& conf);
 
 }  // namespace vytrig::credentials

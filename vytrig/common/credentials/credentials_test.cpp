@@ -4,6 +4,7 @@
 
 #include "kez-sdk/kez/credentials/shared_credentials_provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
+#include "base/testing/scoped_env.h"
 
 namespace vytrig::credentials {
 namespace {
@@ -31,6 +32,32 @@ TEST(GetKezCredentialsTest, NothingIsReadUntilFirstUse) {
   auto [v, err] = (*file)->Get();
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(kez::kezerr::CodeOf(err), "SharedCredsLoad");
+}
+
+TEST(GetSuiteCredentialsFromKezTest, CopiesTheCurrentValueOrFails) {
+  static const char* const kNames[] = {"KEZ_ACCESS_KEY_ID", "KEZ_ACCESS_KEY", "KEZ_SECRET_ACCESS_KEY",
+                                       "KEZ_SECRET_KEY", "KEZ_SESSION_TOKEN"};
+  base::testing::ScopedEnv env(kNames);
+  config::Config conf;
+  conf.AuthInfo = std::make_shared<config::Auth>();
+  conf.AuthInfo->Method = "environment";
+  auto missing = GetSuiteCredentialsFromKez(conf);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().What().find("KEZ_ACCESS_KEY_ID or KEZ_ACCESS_KEY not found"), std::string::npos);
+
+  ::setenv("KEZ_ACCESS_KEY_ID", "AKIDTEST", 1);
+  ::setenv("KEZ_SECRET_ACCESS_KEY", "test-secret", 1);
+  ::setenv("KEZ_SESSION_TOKEN", "tok", 1);
+  auto got = GetSuiteCredentialsFromKez(conf);
+  ASSERT_TRUE(got) << got.error().What();
+  EXPECT_EQ(got->KezAccessKeyId, "AKIDTEST");
+  EXPECT_EQ(got->KezSecretAccessKey, "test-secret");
+  EXPECT_EQ(got->KezSessionToken, "tok");
+
+  conf.AuthInfo->Method = "token";
+  auto bad = GetSuiteCredentialsFromKez(conf);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().What(), "invalid method used to input kez credentials");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ std::shared_ptr<Command> Command::NewCliCommand(const std::string& executionId, 
   c->hostAgentConfig_ = std::move(conf);
   c->serviceManager_ = services;
   c->testSuiteVersionDb_ = std::make_shared<exectestsuiteversiondb::ExecTestSuiteVersionDb>(*db);
+  c->testSuiteAutoUpdater_ = std::make_shared<testSuiteAutoUpdate::TestSuiteAutoUpdate>(c->testSuiteVersionDb_);
   c->out_ = &std::cout;
   return c;
 }
@@ -49,6 +50,7 @@ base::Status Command::Run() {
   if (name == "list-suites") return ListSuites();
   if (name == "list-groups") return ListGroups();
   if (name == "list-test-cases") return ListTestCases();
+  if (name == "run-suite") return RunSuites();
   return NotAvailable(name);
 }
 

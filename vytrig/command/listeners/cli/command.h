@@ -12,11 +12,15 @@
 
 #include "base/queue/blocking_queue.h"
 #include "base/result/result.h"
+#include <nlohmann/json.hpp>
+
 #include "vytrig/command/listeners/cli/parsed_command.h"
+#include "vytrig/command/start_suite_command.h"
 #include "vytrig/config/config.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/persistentDatabase/execTestSuiteVersionDb/exec_test_suite_version_db.h"
 #include "vytrig/service/service_manager.h"
+#include "vytrig/updater/testSuiteAutoUpdate/auto_update.h"
 
 namespace vytrig::cli {
 
@@ -39,6 +43,20 @@ class Command {
   // Where the actions print their results (standard output by default).
   void SetOutput(std::ostream* out) { out_ = out; }
 
+  // The run-suite options as one suite command; needs the suite repository
+  // and the device manager to be set.
+  base::Result<std::vector<command::StartSuiteCommandPtr>> parseRunSuiteCommand();
+  base::Result<nlohmann::json> loadUserdata(const std::string& fileName);
+  // Whether the user chose to stop and update the policy template first.
+  bool ChooseToUpdateTemplate(const std::string& answer);
+  void SetRunServices(std::shared_ptr<suite::SuiteManager> suites, std::shared_ptr<device::Manager> devices) {
+    suiteManager_ = std::move(suites);
+    deviceManager_ = std::move(devices);
+  }
+  const std::string& ForceTestSuiteUpdate() const { return forceTestSuiteUpdate_; }
+  const std::string& ForceVytUpdate() const { return forceVytUpdate_; }
+  const std::string& ForceManagedPolicyUpdate() const { return forceManagedPolicyUpdate_; }
+
  private:
   Command() : shutdownChan_(1) {}
   void Send(int code) { shutdownChan_.Push(code); }
@@ -47,6 +65,8 @@ class Command {
   base::Status ListGroups();
   base::Status ListTestCases();
   base::Status NotAvailable(const std::string& name);
+  base::Status RunSuites();
+  void reportSDKInformation(const nlohmann::json& userData);
   // The repository, or 1 on the shutdown queue and its error.
   base::Result<std::shared_ptr<suite::SuiteManager>> Repository();
   // The option's value; an empty "suite-id" or "group-id" is filled in by
@@ -63,7 +83,12 @@ class Command {
   config::ConfigPtr hostAgentConfig_;
   service::ServiceManager* serviceManager_ = nullptr;
   std::shared_ptr<exectestsuiteversiondb::ExecTestSuiteVersionInterface> testSuiteVersionDb_;
+  std::shared_ptr<testSuiteAutoUpdate::TestSuiteAutoUpdateInterface> testSuiteAutoUpdater_;
   std::ostream* out_ = nullptr;
+
+  // Services the run-suite action takes from the registry.
+  std::shared_ptr<suite::SuiteManager> suiteManager_;
+  std::shared_ptr<device::Manager> deviceManager_;
 };
 
 }  // namespace vytrig::cli

@@ -139,11 +139,21 @@ struct OutputFile {
   }
 };
 
+// Creates the missing folders of dir with mode 0755; folders that exist keep
+// their mode (a shared temporary folder keeps its sticky bit).
+base::Status MakeMissingFolders(const fs::path& dir) {
+  fs::path sofar;
+  for (const auto& part : dir) {
+    sofar /= part;
+    if (::mkdir(sofar.c_str(), 0755) == 0 || errno == EEXIST) continue;
+    return base::Fail("mkdir " + sofar.string() + ": " + std::strerror(errno));
+  }
+  if (!dir.empty() && !fs::is_directory(dir)) return base::Fail("mkdir " + dir.string() + ": not a directory");
+  return {};
+}
+
 base::Status OpenOutput(const std::string& path, OutputFile& out) {
-  std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  if (ec) return base::Fail("mkdir " + fs::path(path).parent_path().string() + ": " + ec.message());
-  ::chmod(fs::path(path).parent_path().c_str(), 0755);
+  if (auto s = MakeMissingFolders(fs::path(path).parent_path()); !s) return s;
   out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (out.fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
   return {};
@@ -214,6 +224,7 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
     o.Stderr = {base::process::Output::Mode::Chunks, writer(errFile.fd)};
     o.ChunkBytes = 4096;
     o.ReaderGrace = hostOptions_.OutputGrace;
+    o.DieWithParent = true;  // the request's thread waits for the command
 
     auto started = base::process::Process::Spawn(std::move(o));
     if (!started) {

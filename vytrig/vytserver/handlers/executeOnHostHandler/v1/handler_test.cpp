@@ -145,6 +145,17 @@ TEST_F(ExecuteOnHostTest, OutputFilesAreSharedCreatedAndAppended) {
                 fs::perms::others_exec);
 }
 
+TEST_F(ExecuteOnHostTest, ExistingFoldersKeepTheirMode) {
+  fs::create_directories(root_ / "shared");
+  ::chmod((root_ / "shared").c_str(), 01777);
+  auto a = Call({{"cmd", "/bin/true"}}, {{"stdOutFile", (root_ / "shared/out.log").string()}});
+  EXPECT_EQ(a.status, 200);
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ / "shared").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u) << "the sticky bit of a shared folder stays";
+  EXPECT_TRUE(fs::exists(root_ / "shared/out.log"));
+}
+
 TEST_F(ExecuteOnHostTest, ExitCodesEnvironmentAndStartFailures) {
   auto three = Call({{"cmd", "sh"}, {"args", {"-c", "exit 3"}}});
   EXPECT_EQ(three.status, 200);
