@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/runner_startup/installation.h"
+#include "tests/support/runnerinstall/installation.h"
 
 namespace vytrig::testing {
 namespace {

@@ -2,7 +2,7 @@
 // fresh installation, fork to exit.
 #include <benchmark/benchmark.h>
 
-#include "tests/runner_startup/installation.h"
+#include "tests/support/runnerinstall/installation.h"
 
 namespace vytrig::testing {
 namespace {

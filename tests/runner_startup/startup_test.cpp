@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/testing/temp_dir.h"
-#include "tests/runner_startup/installation.h"
+#include "tests/support/runnerinstall/installation.h"
 #include "base/exepath/exepath.h"
 #include "vytrig/execution/single_instance.h"
 #include "vytrig/persistentDatabase/dbReadWrite/database.h"

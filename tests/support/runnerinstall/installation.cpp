@@ -1,4 +1,4 @@
-#include "tests/runner_startup/installation.h"
+#include "tests/support/runnerinstall/installation.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

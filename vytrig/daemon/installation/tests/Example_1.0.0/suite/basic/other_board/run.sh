@@ -1,0 +1,3 @@
+#!/bin/sh
+. ../../lib/vyt.sh
+vyt_pass other_board
