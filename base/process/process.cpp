@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <linux/close_range.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -92,7 +94,10 @@ struct ChildSetup {
   ::_exit(127);
 }
 
-[[noreturn]] void RunChild(const ChildSetup& c) {
+// Runs in the child, which shares the runner's memory (CLONE_VM) until it
+// execs: only system calls, no allocation, nothing written but its stack.
+int RunChild(void* arg) {
+  const ChildSetup& c = *static_cast<const ChildSetup*>(arg);
   // Own process group so that the whole tree can be killed.
   if (::setpgid(0, 0) != 0) ChildFail(c.errorFd);
   if (c.dieWithParent) {
@@ -127,6 +132,20 @@ struct ChildSetup {
   if (c.workingDir && ::chdir(c.workingDir) != 0) ChildFail(c.errorFd);
   ::execve(c.program, c.argv, c.envp);
   ChildFail(c.errorFd);
+}
+
+// The child starts on a stack of its own and shares the runner's memory
+// until it execs, so no page table is copied (a fork of a runner with many
+// threads costs milliseconds); the calling thread waits until then.
+pid_t StartChild(ChildSetup& setup) {
+  constexpr size_t kStack = 256 * 1024;
+  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  pid_t pid = ::clone(RunChild, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  int err = errno;
+  ::munmap(stack, kStack);
+  errno = err;
+  return pid;
 }
 
 }  // namespace
@@ -179,8 +198,7 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
   }
   ChildSetup setup{o.Program.c_str(), argv.data(), env, o.WorkingDir.empty() ? nullptr : o.WorkingDir.c_str(),
                    outPipe[1], errPipe[1], errorPipe[1], o.DieWithParent, ::getpid()};
-  pid_t pid = ::fork();
-  if (pid == 0) RunChild(setup);  // does not return
+  pid_t pid = StartChild(setup);
   int forkErr = errno;
   CloseFd(errorPipe[1]);
   CloseFd(outPipe[1]);
