@@ -180,6 +180,11 @@ TEST_F(RunSuiteTest, NothingSelectedPrintsTheNotesAndExitsOne) {
   EXPECT_THAT(r.out, HasSubstr("\nNote: \n a_never was unselected due to ConditionalTests constraints\n"));
   EXPECT_THAT(r.out, HasSubstr("No tests are selected to run - check device.json configuration parameters"));
   EXPECT_THAT(r.out, HasSubstr("Did not schedule any tests."));
+  for (const auto& run : inst.RunFolders()) {
+    for (const auto& e : fs::directory_iterator(run)) {
+      EXPECT_EQ(e.path().filename(), "logs") << "a run that fails in preparation writes no report";
+    }
+  }
 }
 
 // A run in a second that another run's folder already claims takes the next
