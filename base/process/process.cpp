@@ -6,6 +6,9 @@
 #include <linux/close_range.h>
 #include <sched.h>
 #include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -143,6 +146,11 @@ pid_t StartChild(ChildSetup& setup) {
   if (stack == MAP_FAILED) return -1;
   pid_t pid = ::clone(RunChild, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
   int err = errno;
+#if defined(__SANITIZE_ADDRESS__)
+  // The child's frames leave their poisoning behind; a later stack mapped
+  // at the same address must start clean.
+  __asan_unpoison_memory_region(stack, kStack);
+#endif
   ::munmap(stack, kStack);
   errno = err;
   return pid;
