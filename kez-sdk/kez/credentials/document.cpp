@@ -30,6 +30,16 @@ base::Result<nlohmann::json> ParseDocument(std::string_view text, DocumentExtent
   return j;
 }
 
+base::Status DecodeObject(std::string_view text, DocumentExtent extent,
+                          const std::function<void(base::jsonio::Reader& r, const nlohmann::json& obj)>& read) {
+  auto j = ParseDocument(text, extent);
+  if (!j) return std::unexpected(j.error());
+  if (j->is_null()) return {};
+  base::jsonio::Reader r;
+  read(r, *j);
+  return r.Done();
+}
+
 void ReadTime(base::jsonio::Reader& r, const nlohmann::json& obj, const std::string& name,
               std::optional<platform::WallTime>& out) {
   const nlohmann::json* v = base::jsonio::FindMember(obj, name);

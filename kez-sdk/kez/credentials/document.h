@@ -4,6 +4,7 @@
 // breaks, never what it holds. Stateless; safe from any thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ enum class DocumentExtent {
 
 // An object, or null for the literal null; any other value fails.
 base::Result<nlohmann::json> ParseDocument(std::string_view text, DocumentExtent extent);
+
+// Parses the text and hands the object to `read` (not called for null);
+// the first failure of either is the result.
+base::Status DecodeObject(std::string_view text, DocumentExtent extent,
+                          const std::function<void(base::jsonio::Reader& r, const nlohmann::json& obj)>& read);
 
 // obj[name] (matched as base::jsonio matches keys) read as an RFC 3339 time;
 // absent or null leaves `out` unchanged.

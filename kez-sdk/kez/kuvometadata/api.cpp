@@ -26,38 +26,34 @@ void Time(base::jsonio::Reader& r, const json& obj, const std::string& name, pla
 }
 
 base::Status Decode(const std::string& text, KuvoInstanceIdentityDocument& d) {
-  auto j = credentials::ParseDocument(text, credentials::DocumentExtent::FirstValue);
-  if (!j) return std::unexpected(j.error());
-  if (j->is_null()) return {};
-  base::jsonio::Reader r;
-  Texts(r, *j, "vantryProductCodes", d.VantryProductCodes);
-  Texts(r, *j, "marketplaceProductCodes", d.MarketplaceProductCodes);
-  r.Text(*j, "availabilityZone", d.AvailabilityZone);
-  r.Text(*j, "privateIp", d.PrivateIP);
-  r.Text(*j, "version", d.Version);
-  r.Text(*j, "region", d.Region);
-  r.Text(*j, "instanceId", d.InstanceID);
-  Texts(r, *j, "billingProducts", d.BillingProducts);
-  r.Text(*j, "instanceType", d.InstanceType);
-  r.Text(*j, "accountId", d.AccountID);
-  Time(r, *j, "pendingTime", d.PendingTime);
-  r.Text(*j, "imageId", d.ImageID);
-  r.Text(*j, "kernelId", d.KernelID);
-  r.Text(*j, "ramdiskId", d.RamdiskID);
-  r.Text(*j, "architecture", d.Architecture);
-  return r.Done();
+  return credentials::DecodeObject(text, credentials::DocumentExtent::FirstValue,
+                                   [&](base::jsonio::Reader& r, const json& j) {
+                                     Texts(r, j, "vantryProductCodes", d.VantryProductCodes);
+                                     Texts(r, j, "marketplaceProductCodes", d.MarketplaceProductCodes);
+                                     r.Text(j, "availabilityZone", d.AvailabilityZone);
+                                     r.Text(j, "privateIp", d.PrivateIP);
+                                     r.Text(j, "version", d.Version);
+                                     r.Text(j, "region", d.Region);
+                                     r.Text(j, "instanceId", d.InstanceID);
+                                     Texts(r, j, "billingProducts", d.BillingProducts);
+                                     r.Text(j, "instanceType", d.InstanceType);
+                                     r.Text(j, "accountId", d.AccountID);
+                                     Time(r, j, "pendingTime", d.PendingTime);
+                                     r.Text(j, "imageId", d.ImageID);
+                                     r.Text(j, "kernelId", d.KernelID);
+                                     r.Text(j, "ramdiskId", d.RamdiskID);
+                                     r.Text(j, "architecture", d.Architecture);
+                                   });
 }
 
 base::Status Decode(const std::string& text, KuvoGrelInfo& g) {
-  auto j = credentials::ParseDocument(text, credentials::DocumentExtent::FirstValue);
-  if (!j) return std::unexpected(j.error());
-  if (j->is_null()) return {};
-  base::jsonio::Reader r;
-  r.Text(*j, "Code", g.Code);
-  Time(r, *j, "LastUpdated", g.LastUpdated);
-  r.Text(*j, "InstanceProfileTrinq", g.InstanceProfileTrinq);
-  r.Text(*j, "InstanceProfileID", g.InstanceProfileID);
-  return r.Done();
+  return credentials::DecodeObject(text, credentials::DocumentExtent::FirstValue,
+                                   [&](base::jsonio::Reader& r, const json& j) {
+                                     r.Text(j, "Code", g.Code);
+                                     Time(r, j, "LastUpdated", g.LastUpdated);
+                                     r.Text(j, "InstanceProfileTrinq", g.InstanceProfileTrinq);
+                                     r.Text(j, "InstanceProfileID", g.InstanceProfileID);
+                                   });
 }
 
 kezerr::Err Cause(const base::Error& e) { return kezerr::Plain(e.What()); }

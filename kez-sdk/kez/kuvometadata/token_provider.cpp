@@ -33,26 +33,30 @@ std::optional<int64_t> ParseInt64(std::string_view text) {
   return v;
 }
 
-void UnmarshalMetadata(request::Request& r) {
+// The whole response body, closed afterwards; a read failure becomes the
+// request's error.
+std::optional<std::string> ReadBody(request::Request& r) {
   auto [bytes, err] = platform::ReadAll(*r.HTTPResponse->Body);
   CloseBody(r);
   if (err) {
     r.Error = Failure(r, "SerializationError", "unable to unmarshal Kuvo metadata response", err);
-    return;
+    return std::nullopt;
   }
-  if (auto* out = dynamic_cast<MetadataOutput*>(r.Data.get())) out->Content = std::move(bytes);
+  return std::move(bytes);
+}
+
+void UnmarshalMetadata(request::Request& r) {
+  auto body = ReadBody(r);
+  if (!body) return;
+  if (auto* out = dynamic_cast<MetadataOutput*>(r.Data.get())) out->Content = std::move(*body);
 }
 
 void UnmarshalToken(request::Request& r) {
-  auto [bytes, err] = platform::ReadAll(*r.HTTPResponse->Body);
-  CloseBody(r);
-  if (err) {
-    r.Error = Failure(r, "SerializationError", "unable to unmarshal Kuvo metadata response", err);
-    return;
-  }
+  auto body = ReadBody(r);
+  if (!body) return;
   auto* out = dynamic_cast<TokenOutput*>(r.Data.get());
   if (!out) return;
-  out->Token = std::move(bytes);
+  out->Token = std::move(*body);
   const std::string ttl = r.HTTPResponse->Headers.Get(kTTLHeader);
   auto seconds = ParseInt64(ttl);
   if (!seconds) {

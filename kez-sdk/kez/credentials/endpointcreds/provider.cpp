@@ -17,15 +17,12 @@ struct CredentialsOutput final : request::Shape {
 };
 
 base::Status Decode(const std::string& text, CredentialsOutput& out) {
-  auto j = ParseDocument(text, DocumentExtent::FirstValue);
-  if (!j) return std::unexpected(j.error());
-  if (j->is_null()) return {};
-  base::jsonio::Reader r;
-  ReadTime(r, *j, "Expiration", out.Expiration);
-  r.Text(*j, "AccessKeyID", out.AccessKeyID);
-  r.Text(*j, "SecretAccessKey", out.SecretAccessKey);
-  r.Text(*j, "Token", out.Token);
-  return r.Done();
+  return DecodeObject(text, DocumentExtent::FirstValue, [&](base::jsonio::Reader& r, const nlohmann::json& j) {
+    ReadTime(r, j, "Expiration", out.Expiration);
+    r.Text(j, "AccessKeyID", out.AccessKeyID);
+    r.Text(j, "SecretAccessKey", out.SecretAccessKey);
+    r.Text(j, "Token", out.Token);
+  });
 }
 
 void CloseBody(const request::Request& r) {

@@ -21,18 +21,16 @@ struct RoleCredentials {
 };
 
 base::Result<RoleCredentials> Decode(const std::string& text) {
-  auto j = ParseDocument(text, DocumentExtent::FirstValue);
-  if (!j) return std::unexpected(j.error());
   RoleCredentials c;
-  if (j->is_null()) return c;
-  base::jsonio::Reader r;
-  ReadTime(r, *j, "Expiration", c.Expiration);
-  r.Text(*j, "AccessKeyID", c.AccessKeyID);
-  r.Text(*j, "SecretAccessKey", c.SecretAccessKey);
-  r.Text(*j, "Token", c.Token);
-  r.Text(*j, "Code", c.Code);
-  r.Text(*j, "Message", c.Message);
-  if (auto st = r.Done(); !st) return std::unexpected(st.error());
+  auto st = DecodeObject(text, DocumentExtent::FirstValue, [&](base::jsonio::Reader& r, const nlohmann::json& j) {
+    ReadTime(r, j, "Expiration", c.Expiration);
+    r.Text(j, "AccessKeyID", c.AccessKeyID);
+    r.Text(j, "SecretAccessKey", c.SecretAccessKey);
+    r.Text(j, "Token", c.Token);
+    r.Text(j, "Code", c.Code);
+    r.Text(j, "Message", c.Message);
+  });
+  if (!st) return std::unexpected(st.error());
   return c;
 }
 

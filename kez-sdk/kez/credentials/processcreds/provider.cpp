@@ -28,17 +28,15 @@ struct Response {
 };
 
 base::Result<Response> Decode(const std::string& text) {
-  auto j = ParseDocument(text, DocumentExtent::Whole);
-  if (!j) return std::unexpected(j.error());
   Response resp;
-  if (j->is_null()) return resp;
-  base::jsonio::Reader r;
-  r.Int(*j, "Version", resp.Version);
-  r.Text(*j, "AccessKeyId", resp.AccessKeyID);
-  r.Text(*j, "SecretAccessKey", resp.SecretAccessKey);
-  r.Text(*j, "SessionToken", resp.SessionToken);
-  ReadTime(r, *j, "Expiration", resp.Expiration);
-  if (auto st = r.Done(); !st) return std::unexpected(st.error());
+  auto st = DecodeObject(text, DocumentExtent::Whole, [&](base::jsonio::Reader& r, const nlohmann::json& j) {
+    r.Int(j, "Version", resp.Version);
+    r.Text(j, "AccessKeyId", resp.AccessKeyID);
+    r.Text(j, "SecretAccessKey", resp.SecretAccessKey);
+    r.Text(j, "SessionToken", resp.SessionToken);
+    ReadTime(r, j, "Expiration", resp.Expiration);
+  });
+  if (!st) return std::unexpected(st.error());
   return resp;
 }
 
