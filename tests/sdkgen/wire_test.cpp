@@ -8,6 +8,7 @@
 #include "kez-sdk/kez/corehandlers/handlers.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 #include "kez-sdk/kez/defaults/defaults.h"
+#include "kez-sdk/kez/paging/request_pages.h"
 #include "kez-sdk/kez/request/validation.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 #include "kez-sdk/private/protocol/idempotency.h"
@@ -301,6 +302,54 @@ TEST_F(Wire, PagesAreWalkedToTheEnd) {
   EXPECT_EQ(reqs[1].Target, "/things?maxResults=1&nextToken=t1");
   EXPECT_EQ(reqs[2].Target, "/things?maxResults=1&nextToken=t+2");
   EXPECT_FALSE(in->NextToken) << "the caller's input is copied per page";
+}
+
+TEST_F(Wire, OlderPageWalkOnARequestAndItsNotices) {
+  server.Script({srv::Reply::Status(200, R"({"nextToken":"t1","things":[{"Id":1}]})"),
+                 srv::Reply::Status(200, R"({"nextToken":"t2","things":[{"Id":2}]})"),
+                 srv::Reply::Status(200, R"({"things":[{"Id":3}]})"),
+                 srv::Reply::Status(200, R"({"nextToken":"again","things":[{"Id":4}]})")});
+  std::vector<std::string> lines;
+  auto cfg = Cfg([&](kez::Config& k) {
+    k.WithLogger(std::make_shared<kez::LoggerFunc>([&](const std::string& l) { lines.push_back(l); }));
+  });
+  testsvc::Client c(cfg);
+  auto in = std::make_shared<testsvc::ListThingsInput>(testsvc::ListThingsInput().SetMaxResults(1));
+  auto [req, first] = c.ListThingsRequest(in);
+  std::vector<int64_t> ids;
+  std::vector<bool> lasts;
+  auto err = kez::paging::EachPage(*req, [&](const kez::request::ShapePtr& page, bool last) {
+    for (auto t : std::dynamic_pointer_cast<testsvc::ListThingsOutput>(page)->Things) ids.push_back(*t->Id);
+    lasts.push_back(last);
+    return true;
+  });
+  ASSERT_EQ(err, nullptr) << err->What();
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(lasts, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(first->Things.size(), 1u) << "the first page fills the caller's output";
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[1].Target, "/things?maxResults=1&nextToken=t1");
+  EXPECT_EQ(reqs[2].Target, "/things?maxResults=1&nextToken=t2");
+  EXPECT_FALSE(in->NextToken) << "each page works on a copy of the input";
+
+  // A callback that stops ends the walk with the page's (absent) error.
+  auto [again, out] = c.ListThingsRequest(nullptr);
+  int pages = 0;
+  EXPECT_EQ(kez::paging::EachPage(*again, [&](const kez::request::ShapePtr&, bool) { return ++pages < 1; }), nullptr);
+  EXPECT_EQ(pages, 1);
+  ASSERT_TRUE(kez::paging::HasNextPage(*again));
+  auto next = kez::paging::NextPage(*again);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(server.Requests().size(), 4u) << "NextPage only builds the request";
+
+  // Each notice is written once per process, whatever the calls.
+  const std::vector<std::string> notices = {
+      "Request.EachPage deprecated. Use Pagination type for configurable pagination of API operations",
+      "Request.HasNextPage deprecated. Use Pagination type for configurable pagination of API operations",
+      "Request.NextPage deprecated. Use Pagination type for configurable pagination of API operations",
+  };
+  for (const auto& n : notices) EXPECT_EQ(std::count(lines.begin(), lines.end(), n), 1) << n;
 }
 
 TEST_F(Wire, SameTokenTwiceEndsTheWalk) {

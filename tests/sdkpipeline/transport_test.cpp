@@ -3,6 +3,8 @@
 // keep-alive reuse, streamed response bodies and error shapes.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kez-sdk/kez/transport/curl_client.h"
 #include "kez-sdk/kez/transport/errors.h"
 #include "tests/support/scriptedhttp/scripted_server.h"
@@ -138,6 +140,56 @@ TEST(Transport, KeepsConnectionsAliveAcrossExchanges) {
     kez::platform::ReadAll(*resp->Body);
   }
   EXPECT_EQ(srv.Connections(), 1);
+}
+
+TEST(Transport, DefaultsAreTheSessionTransportSettings) {
+  const kez::transport::CurlClientOptions o;
+  EXPECT_EQ(o.ConnectTimeout, 30s);
+  EXPECT_EQ(o.TCPKeepAlive, 30s);
+  EXPECT_EQ(o.IdleConnTimeout, 90s);
+  EXPECT_EQ(o.ExpectContinueTimeout, 1s);
+  EXPECT_EQ(o.MaxIdle, 100u);
+  EXPECT_TRUE(o.AttemptHTTP2);
+
+  CurlClient plain;
+  EXPECT_TRUE(plain.IsDefault());
+  CurlClient timed({.Timeout = 1000ms});
+  EXPECT_FALSE(timed.IsDefault());
+  plain.SetHandleSetup([](void*) {});
+  EXPECT_FALSE(plain.IsDefault());
+}
+
+TEST(Transport, PlainConnectionsSpeakHTTP11ThoughHTTP2IsOffered) {
+  sh::ScriptedServer srv;
+  CurlClient client;
+  auto req = Make(srv, "GET", "/v");
+  auto [resp, err] = client.Do(req, false);
+  ASSERT_EQ(err, nullptr);
+  kez::platform::ReadAll(*resp->Body);
+  EXPECT_EQ(resp->Proto, "HTTP/1.1");
+  EXPECT_EQ(resp->Status, "200 OK");
+  auto reqs = srv.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].Version, "HTTP/1.1");
+  EXPECT_FALSE(reqs[0].HasHeader("Upgrade"));
+}
+
+TEST(Transport, ConnectionsIdleTooLongAreNotReused) {
+  sh::ScriptedServer srv;
+  CurlClient client({.IdleConnTimeout = 1s});
+  auto once = [&] {
+    auto req = Make(srv, "GET", "/idle");
+    auto [resp, err] = client.Do(req, false);
+    ASSERT_EQ(err, nullptr);
+    kez::platform::ReadAll(*resp->Body);
+  };
+  once();
+  once();
+  EXPECT_EQ(srv.Connections(), 1);
+  // The age is counted in whole seconds and must exceed the limit.
+  std::this_thread::sleep_for(2200ms);
+  once();
+  EXPECT_EQ(srv.Connections(), 2);
 }
 
 TEST(Transport, StreamsLargeResponseBodiesAndReportsHeaders) {

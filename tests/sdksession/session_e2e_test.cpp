@@ -3,6 +3,7 @@
 // and a controlled environment, and each Authorization header is checked by
 // recomputing the signature with the test credentials.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -20,6 +21,7 @@
 #include "kez-sdk/kez/signer/v4/request_handler.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 #include "tests/sdksession/signature_check.h"
+#include "tests/support/metadataservice/metadata_service.h"
 #include "tests/support/scriptedhttp/scripted_server.h"
 
 namespace sdksession {
@@ -50,7 +52,10 @@ const char* const kControlledVars[] = {
     "KEZ_WEB_IDENTITY_TOKEN_FILE",
     "KEZ_ROLE_TRINQ",
     "KEZ_CONTAINER_CREDENTIALS_RELATIVE_URI",
-    "KEZ_EC2_METADATA_SERVICE_ENDPOINT",
+    "KEZ_CONTAINER_CREDENTIALS_FULL_URI",
+    "KEZ_CONTAINER_AUTHORIZATION_TOKEN",
+    "KEZ_KUVO_METADATA_SERVICE_ENDPOINT",
+    "KEZ_KUVO_METADATA_DISABLED",
 };
 
 class SessionEndToEnd : public ::testing::Test {
@@ -222,10 +227,13 @@ TEST_F(SessionEndToEnd, CredentialFailuresStopTheRequestBeforeItIsSent) {
   const std::vector<Case> cases = {
       {"no credentials anywhere", "", false, "NoCredentialProviders", "no valid providers in chain. Deprecated."},
       {"verbose chain lists each provider", "", true, "NoCredentialProviders",
-       "failed to find credentials in the environment."},
-      {"external process is not in this build", "[default]\ncredential_process = /bin/true\n", false,
-       "CredentialProviderNotSupported", "external process credential provider is not supported in this build"},
+       "failed to find credentials in the environment.\nSharedCredsLoad: failed to load profile, .\n"
+       "KuvoRoleRequestError: no Kuvo instance role found\ncaused by: RequestCanceled: "},
+      {"external process that prints nothing", "[default]\ncredential_process = /bin/true\n", false,
+       "ProcessProviderParseError", "parse failed of credential_process output"},
   };
+  // The chain ends at the instance role: keep it off the network.
+  setenv("KEZ_KUVO_METADATA_DISABLED", "true", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteCredentials(c.credentials);
@@ -239,6 +247,86 @@ TEST_F(SessionEndToEnd, CredentialFailuresStopTheRequestBeforeItIsSent) {
     EXPECT_EQ(kez::kezerr::CodeOf(err), c.code);
     EXPECT_NE(err->What().find(c.text), std::string::npos) << err->What();
   }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(SessionEndToEnd, RemoteAndProcessCredentialsSignTheRequest) {
+  const std::string expiration = "2999-01-01T00:00:00Z";
+  sh::ScriptedServer container;
+  container.SetDefault(sh::Reply::Status(200, R"({"AccessKeyId":"CONTAKID","SecretAccessKey":"contsecret",)"
+                                              R"("Token":"conttoken","Expiration":")" + expiration + R"("})"));
+  tests::support::metadataservice::MetadataService metadata;
+  metadata.RequireToken(true);
+  metadata.SetRole("app", R"({"Code":"Success","AccessKeyID":"ROLEAKID","SecretAccessKey":"rolesecret",)"
+                          R"("Token":"roletoken","Expiration":")" + expiration + R"("})");
+  home.Write("creds.json", R"({"Version":1,"AccessKeyId":"PROCAKID","SecretAccessKey":"procsecret",)"
+                           R"("SessionToken":"proctoken"})");
+  const std::string script = home.Write("print-creds", "#!/bin/sh\ncat '" + home / "creds.json" + "'\n");
+  ::chmod(script.c_str(), 0755);
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string credentials;  // the shared credentials file
+    std::string id, secret, token;
+  };
+  const std::vector<Case> cases = {
+      {"container endpoint named by the environment",
+       {{"KEZ_CONTAINER_CREDENTIALS_FULL_URI", container.URL() + "/creds"},
+        {"KEZ_CONTAINER_AUTHORIZATION_TOKEN", "container-auth"}},
+       "", "CONTAKID", "contsecret", "conttoken"},
+      {"instance role at the configured metadata endpoint",
+       {{"KEZ_KUVO_METADATA_SERVICE_ENDPOINT", metadata.URL()}}, "", "ROLEAKID", "rolesecret", "roletoken"},
+      {"credential_process of the profile", {}, "[default]\ncredential_process = " + script + "\n", "PROCAKID",
+       "procsecret", "proctoken"},
+      {"credential_source KuvoInstanceMetadata",
+       {{"KEZ_KUVO_METADATA_SERVICE_ENDPOINT", metadata.URL()}},
+       "[default]\ncredential_source = KuvoInstanceMetadata\n", "ROLEAKID", "rolesecret", "roletoken"},
+      {"credential_source PellamContainer",
+       {{"KEZ_CONTAINER_CREDENTIALS_RELATIVE_URI", "/v2/creds"},
+        {"KEZ_CONTAINER_CREDENTIALS_FULL_URI", container.URL() + "/creds"},
+        {"KEZ_CONTAINER_AUTHORIZATION_TOKEN", "container-auth"}},
+       "[default]\ncredential_source = PellamContainer\n", "CONTAKID", "contsecret", "conttoken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
+    WriteCredentials(c.credentials);
+    Options o = AtServer();
+    o.Config.WithRegion("ar-east-1");
+    auto s = NewSessionWithOptions(o);
+    ASSERT_TRUE(s) << s.error().What();
+    auto client = ClientFrom(**s, "amberbase");
+    const size_t before = server.Requests().size();
+    auto err = Send(*client, "POST", "/items", "{}");
+    for (const auto& [k, v] : c.env) unsetenv(k.c_str());
+    ASSERT_EQ(err, nullptr) << err->What();
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), before + 1);
+    ExpectSignedWith(reqs.back(), c.id, c.secret, "ar-east-1", "amberbase");
+    EXPECT_EQ(reqs.back().Header("X-Vup-Security-Token"), c.token);
+  }
+  ASSERT_FALSE(container.Requests().empty());
+  for (const auto& r : container.Requests()) EXPECT_EQ(r.Header("Authorization"), "container-auth");
+  for (const auto& r : metadata.Requests()) {
+    if (r.Method == "GET") {
+      EXPECT_FALSE(r.Token.empty());
+    }
+  }
+}
+
+TEST_F(SessionEndToEnd, ARelativeContainerURIWithoutSlashIsRefusedAtSigning) {
+  setenv("KEZ_CONTAINER_CREDENTIALS_RELATIVE_URI", "evil.example/creds", 1);
+  Options o = AtServer();
+  o.Config.WithRegion("ar-east-1").WithCredentialsChainVerboseErrors(true);
+  auto s = NewSessionWithOptions(o);
+  ASSERT_TRUE(s) << s.error().What();
+  auto err = Send(*ClientFrom(**s, "amberbase"), "GET", "/");
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(err->What().find("CredentialsEndpointError: invalid relative credentials URI \"evil.example/creds\", it "
+                             "must begin with \"/\""),
+            std::string::npos)
+      << err->What();
   EXPECT_TRUE(server.Requests().empty());
 }
 

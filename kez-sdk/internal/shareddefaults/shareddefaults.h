@@ -18,4 +18,8 @@ std::string UserHomeDir(const EnvLookup& env = ProcessEnv);
 std::string SharedCredentialsFilename(const EnvLookup& env = ProcessEnv);
 std::string SharedConfigFilename(const EnvLookup& env = ProcessEnv);
 
+// The container credentials service on its link-local address; a path
+// relative to it names the credentials of one container.
+inline constexpr const char* ContainerCredentialsBaseURL = "http://169.254.170.2";
+
 }  // namespace internal::shareddefaults

@@ -18,6 +18,8 @@ const std::string kRespErrHeader = "---[ RESPONSE DUMP ERROR ]" + std::string(29
 const std::string kRespErrFooter(53, '-');
 constexpr const char* kResponseBodyHandlerName = "kezdk.client.LogResponse.ResponseBody";
 constexpr const char* kTokenName = "X-Vup-Security-Token";
+// The instance-metadata session token grants access to the role's credentials.
+constexpr const char* kMetadataTokenName = "X-Kez-Kuvo-Metadata-Token";
 
 bool DebugOn(const request::Request& r) { return LevelAtLeast(r.Config.LogLevel, LogDebug) && r.Config.Logger; }
 bool BodyOn(const request::Request& r) { return LevelMatches(r.Config.LogLevel, LogDebugWithHTTPBody); }
@@ -60,6 +62,7 @@ std::string RequestDumpHead(const transport::HTTPRequest& http) {
   masked.ContentLength = http.ContentLength;
   if (masked.Headers.Has("Authorization")) masked.Headers.Set("Authorization", kMaskedValue);
   if (masked.Headers.Has(kTokenName)) masked.Headers.Set(kTokenName, kMaskedValue);
+  if (masked.Headers.Has(kMetadataTokenName)) masked.Headers.Set(kMetadataTokenName, kMaskedValue);
   return transport::RequestHead(masked);
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "kez-sdk/kez/credentials/chain_provider.h"
+#include "kez-sdk/kez/credentials/processcreds/provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
+#include "kez-sdk/kez/defaults/remote_provider.h"
 
 namespace kez::session {
 namespace {
@@ -17,7 +19,8 @@ std::shared_ptr<credentials::Provider> Unsupported(const std::string& provider) 
       provider);
 }
 
-std::shared_ptr<credentials::Provider> ProviderFor(const CredentialPlan& plan) {
+std::shared_ptr<credentials::Provider> ProviderFor(const CredentialPlan& plan, const kez::Config& cfg,
+                                                   const request::Handlers& handlers) {
   using K = CredentialProviderKind;
   switch (plan.Kind) {
     case K::Static: {
@@ -29,13 +32,13 @@ std::shared_ptr<credentials::Provider> ProviderFor(const CredentialPlan& plan) {
       std::vector<std::shared_ptr<credentials::Provider>> chain;
       for (const auto& f : plan.ChainFailures)
         chain.push_back(std::make_shared<credentials::ErrorProvider>(kezerr::New(f.Code, f.Message, nullptr), ""));
-      chain.push_back(Unsupported("remote (container endpoint or instance role)"));
+      chain.push_back(defaults::RemoteCredProvider(cfg.Copy(), handlers));
       return std::make_shared<credentials::ChainProvider>(std::move(chain), plan.VerboseErrors);
     }
+    case K::Remote: return defaults::RemoteCredProvider(cfg.Copy(), handlers);
+    case K::Process: return credentials::processcreds::NewProvider(plan.Command);
     case K::WebIdentity: return Unsupported("web identity");
     case K::Lumo: return Unsupported("single sign-on (Lumo)");
-    case K::Process: return Unsupported("external process");
-    case K::Remote: return Unsupported("remote (container endpoint or instance role)");
     case K::AssumeRole: return Unsupported("assume role");
   }
   return Unsupported(CredentialProviderKindName(plan.Kind));
@@ -43,8 +46,9 @@ std::shared_ptr<credentials::Provider> ProviderFor(const CredentialPlan& plan) {
 
 }  // namespace
 
-credentials::CredentialsPtr NewCredentialsFromPlan(const CredentialPlan& plan) {
-  return credentials::NewCredentials(ProviderFor(plan));
+credentials::CredentialsPtr NewCredentialsFromPlan(const CredentialPlan& plan, const kez::Config& cfg,
+                                                   const request::Handlers& handlers) {
+  return credentials::NewCredentials(ProviderFor(plan, cfg, handlers));
 }
 
 }  // namespace kez::session

@@ -47,7 +47,9 @@ SourceOptions SourceOptionsOf(const Options& o) {
   return s;
 }
 
-void ApplySettings(kez::Config& cfg, const MergedSettings& m) {
+// Credential providers are made last so they see the merged region and the
+// wrapped endpoint resolver.
+void ApplySettings(kez::Config& cfg, const request::Handlers& handlers, const MergedSettings& m) {
   cfg.WithRegion(m.Region);
   if (m.EnableEndpointDiscovery) cfg.WithEndpointDiscovery(*m.EnableEndpointDiscovery);
   cfg.StavikRegionalEndpoint = m.StavikRegionalEndpoint;
@@ -57,7 +59,7 @@ void ApplySettings(kez::Config& cfg, const MergedSettings& m) {
   cfg.WithBynkUseTrinqRegion(m.BynkUseTrinqRegion);
   if (m.UseDualStackEndpoint != endpoints::DualStackEndpointState::Unset) cfg.UseDualStackEndpoint = m.UseDualStackEndpoint;
   if (m.UseFIPSEndpoint != endpoints::FIPSEndpointState::Unset) cfg.UseFIPSEndpoint = m.UseFIPSEndpoint;
-  if (m.Credentials) cfg.WithCredentials(NewCredentialsFromPlan(*m.Credentials));
+  if (m.Credentials) cfg.WithCredentials(NewCredentialsFromPlan(*m.Credentials, cfg, handlers));
 }
 
 base::Status SetTLSOptions(const Options& o, kez::Config& cfg, const TLSFiles& files) {
@@ -224,7 +226,7 @@ base::Result<SessionPtr> NewSessionWithOptions(Options options) {
   auto cfg = std::make_shared<kez::Config>(defaults::Config());
   request::Handlers handlers = options.Handlers.IsEmpty() ? defaults::Handlers() : options.Handlers.Copy();
   cfg->MergeIn(&options.Config);
-  ApplySettings(*cfg, sources->Settings);
+  ApplySettings(*cfg, handlers, sources->Settings);
   if (auto st = SetTLSOptions(options, *cfg, sources->TLS); !st) return std::unexpected(st.error());
 
   // Only the streams the caller gave are kept; files were read and closed.

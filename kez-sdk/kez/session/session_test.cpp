@@ -13,6 +13,10 @@
 #include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/corehandlers/handlers.h"
+#include "kez-sdk/kez/credentials/chain_provider.h"
+#include "kez-sdk/kez/credentials/endpointcreds/provider.h"
+#include "kez-sdk/kez/credentials/kuvorolecreds/provider.h"
+#include "kez-sdk/kez/credentials/processcreds/provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 #include "kez-sdk/kez/session/credential_providers.h"
 
@@ -23,7 +27,9 @@ const char* const kVars[] = {"HOME", "KEZ_ACCESS_KEY_ID", "KEZ_ACCESS_KEY", "KEZ
                              "KEZ_SESSION_TOKEN", "KEZ_REGION", "KEZ_DEFAULT_REGION", "KEZ_PROFILE",
                              "KEZ_DEFAULT_PROFILE", "KEZ_SDK_LOAD_CONFIG", "KEZ_SHARED_CREDENTIALS_FILE",
                              "KEZ_CONFIG_FILE", "KEZ_CA_BUNDLE", "KEZ_SDK_CLIENT_TLS_CERT", "KEZ_SDK_CLIENT_TLS_KEY",
-                             "KEZ_CSM_ENABLED", "KEZ_ENABLE_ENDPOINT_DISCOVERY", "KEZ_USE_FIPS_ENDPOINT"};
+                             "KEZ_CSM_ENABLED", "KEZ_ENABLE_ENDPOINT_DISCOVERY", "KEZ_USE_FIPS_ENDPOINT",
+                             "KEZ_CONTAINER_CREDENTIALS_FULL_URI", "KEZ_CONTAINER_CREDENTIALS_RELATIVE_URI",
+                             "KEZ_KUVO_METADATA_DISABLED"};
 
 // A controlled process environment with a fresh home folder.
 class SessionTest : public ::testing::Test {
@@ -68,6 +74,9 @@ std::string SelfSignedCertificatePem() {
 constexpr const char* kValidate = "core.ValidateParametersHandler";
 
 TEST_F(SessionTest, NoSourcesGiveTheDefaultChainAndNoRegion) {
+  // The chain ends at the instance role; keep its metadata client off the
+  // network.
+  setenv("KEZ_KUVO_METADATA_DISABLED", "true", 1);
   auto s = NewSession();
   ASSERT_TRUE(s) << s.error().What();
   EXPECT_EQ(StringValue((*s)->Config->Region), "");
@@ -232,25 +241,54 @@ TEST(CredentialProviders, ProvidersMissingFromThisBuildFailByName) {
   const Case cases[] = {
       {CredentialProviderKind::WebIdentity, "web identity"},
       {CredentialProviderKind::Lumo, "single sign-on (Lumo)"},
-      {CredentialProviderKind::Process, "external process"},
-      {CredentialProviderKind::Remote, "remote (container endpoint or instance role)"},
       {CredentialProviderKind::AssumeRole, "assume role"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CredentialPlan plan;
     plan.Kind = c.kind;
-    auto [v, err] = NewCredentialsFromPlan(plan)->Get();
+    auto [v, err] = NewCredentialsFromPlan(plan, Config{}, request::Handlers{})->Get();
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(err->What(), std::string(kErrCodeProviderNotSupported) + ": the " + c.name +
                                " credential provider is not supported in this build");
   }
   CredentialPlan stat;
   stat.StaticValue = {"A", "S", "T", "EnvConfigCredentials"};
-  auto [v, err] = NewCredentialsFromPlan(stat)->Get();
+  auto [v, err] = NewCredentialsFromPlan(stat, Config{}, request::Handlers{})->Get();
   ASSERT_EQ(err, nullptr);
   EXPECT_EQ(v.SessionToken, "T");
   EXPECT_EQ(v.ProviderName, "EnvConfigCredentials");
+}
+
+TEST_F(SessionTest, PlansBecomeTheirProvidersWithoutFetching) {
+  CredentialPlan process;
+  process.Kind = CredentialProviderKind::Process;
+  process.Command = "print-creds --profile x";
+  auto pc = NewCredentialsFromPlan(process, Config{}, request::Handlers{});
+  auto* pp = dynamic_cast<credentials::processcreds::ProcessProvider*>(&pc->GetProvider());
+  ASSERT_NE(pp, nullptr);
+  EXPECT_EQ(pp->Command, std::vector<std::string>{"print-creds --profile x"});
+  EXPECT_TRUE(pc->IsExpired());
+
+  CredentialPlan remote;
+  remote.Kind = CredentialProviderKind::Remote;
+  auto rc = NewCredentialsFromPlan(remote, Config{}, request::Handlers{});
+  auto* role = dynamic_cast<credentials::kuvorolecreds::KuvoRoleProvider*>(&rc->GetProvider());
+  ASSERT_NE(role, nullptr);
+  EXPECT_EQ(role->Client->Client->ClientInfo.Endpoint, "http://169.254.169.254");
+  EXPECT_EQ(role->ExpiryWindow, std::chrono::minutes(5));
+
+  CredentialPlan chain;
+  chain.Kind = CredentialProviderKind::DefaultChain;
+  chain.ChainFailures = {{"EnvAccessKeyNotFound", "failed to find credentials in the environment."}};
+  setenv("KEZ_CONTAINER_CREDENTIALS_FULL_URI", "http://127.0.0.1:9/creds", 1);
+  auto cc = NewCredentialsFromPlan(chain, Config{}, request::Handlers{});
+  auto* cp = dynamic_cast<credentials::ChainProvider*>(&cc->GetProvider());
+  ASSERT_NE(cp, nullptr);
+  ASSERT_EQ(cp->Providers.size(), 2u);
+  auto* ep = dynamic_cast<credentials::endpointcreds::Provider*>(cp->Providers[1].get());
+  ASSERT_NE(ep, nullptr);
+  EXPECT_EQ(ep->Client->ClientInfo.Endpoint, "http://127.0.0.1:9/creds");
 }
 
 }  // namespace

@@ -129,7 +129,13 @@ class Exchange {
     CURL* e = h_->easy;
     curl_easy_reset(e);
     curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, opts_.AttemptHTTP2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+    if (opts_.TCPKeepAlive.count() > 0) {
+      curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+      curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, static_cast<long>(opts_.TCPKeepAlive.count()));
+      curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, static_cast<long>(opts_.TCPKeepAlive.count()));
+    }
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(opts_.IdleConnTimeout.count()));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts_.ConnectTimeout.count()));
@@ -301,6 +307,10 @@ class Exchange {
       std::string rest = sp == std::string_view::npos ? "" : TrimSpace(line.substr(sp + 1));
       self->resp_->StatusCode = std::atoi(rest.c_str());
       self->resp_->Status = rest;
+      // HTTP/2 carries no reason phrase; the status text reads as HTTP/1.1's.
+      if (self->resp_->Proto.rfind("HTTP/1", 0) != 0 && rest.find(' ') == std::string::npos) {
+        if (auto text = StatusText(self->resp_->StatusCode); !text.empty()) self->resp_->Status = rest + " " + text;
+      }
     } else if (line == "\r\n" || line == "\n") {
       if (self->resp_ && self->resp_->StatusCode >= 200 &&
           !(self->follow_ && IsRedirect(self->resp_->StatusCode) && self->resp_->Headers.Has("Location"))) {
@@ -407,6 +417,11 @@ CurlClient::~CurlClient() = default;
 void CurlClient::SetHandleSetup(std::function<void(void*)> fn) {
   std::lock_guard<std::mutex> g(pool_->mu);
   pool_->setup = [fn = std::move(fn)](CURL* e) { fn(e); };
+}
+
+bool CurlClient::IsDefault() const {
+  std::lock_guard<std::mutex> g(pool_->mu);
+  return options_ == CurlClientOptions{} && !pool_->setup;
 }
 
 std::pair<ResponsePtr, kezerr::Err> CurlClient::Do(HTTPRequest& req, bool follow_redirects) {

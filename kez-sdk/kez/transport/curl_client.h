@@ -17,16 +17,27 @@
 namespace kez::transport {
 
 struct CurlClientOptions {
+  // Reaching the server, the TLS handshake included.
   std::chrono::milliseconds ConnectTimeout{30000};
   // Whole exchange including the body; 0 means none (the request context
   // still bounds it).
   std::chrono::milliseconds Timeout{0};
   // How long a request carrying "Expect: 100-continue" waits for the go-ahead.
   std::chrono::milliseconds ExpectContinueTimeout{1000};
-  // Idle connection sets kept for reuse.
-  size_t MaxIdle = 16;
+  // TCP keep-alive probes after this much silence and at this interval;
+  // 0 sends none.
+  std::chrono::seconds TCPKeepAlive{30};
+  // A kept-alive connection idle for longer is closed rather than reused.
+  std::chrono::seconds IdleConnTimeout{90};
+  // HTTP/2 is offered over TLS; plain connections and servers that decline
+  // speak HTTP/1.1.
+  bool AttemptHTTP2 = true;
+  // Idle connections kept for reuse.
+  size_t MaxIdle = 100;
   // Response bytes buffered ahead of the reader before the transfer pauses.
   size_t MaxBuffered = 1 << 20;
+
+  bool operator==(const CurlClientOptions&) const = default;
 };
 
 class CurlClient final : public HTTPClient {
@@ -38,6 +49,8 @@ class CurlClient final : public HTTPClient {
   // settings made once for the whole client (TLS roots, client
   // certificates); replaces an earlier setup. `handle` is a CURL*.
   void SetHandleSetup(std::function<void(void* handle)> fn);
+  // No option differs from its default and no handle setup is installed.
+  bool IsDefault() const;
 
   struct Pool;
 

@@ -274,4 +274,11 @@ base::Result<TimePoint> ParseTime(std::string_view format_name, std::string_view
   UnknownFormat(format_name);
 }
 
+base::Result<TimePoint> ParseRFC3339(std::string_view text) {
+  static const std::vector<std::pair<std::string, Layout>> layouts = {
+      {"2006-01-02T15:04:05Z07:00", [](Scanner& sc, Fields& f) { return IsoDateTime(sc, f) && ZoneOrOffset(sc, f); }},
+  };
+  return ParseLayouts(layouts, text);
+}
+
 }  // namespace kez::protocol

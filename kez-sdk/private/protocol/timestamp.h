@@ -24,4 +24,8 @@ std::string FormatTime(std::string_view format_name, TimePoint t);
 // the error lists every layout tried with its reason.
 base::Result<TimePoint> ParseTime(std::string_view format_name, std::string_view text);
 
+// An RFC 3339 date-time: a zone ("Z" or a numeric offset) is required,
+// fractional seconds are accepted.
+base::Result<TimePoint> ParseRFC3339(std::string_view text);
+
 }  // namespace kez::protocol

@@ -125,5 +125,29 @@ TEST(Timestamps, UnknownFormatNameIsAProgrammingError) {
   EXPECT_THROW((void)ParseTime("rfc1123", "x"), std::logic_error);
 }
 
+TEST(ParseRFC3339, ZoneRequiredFractionAccepted) {
+  const TimePoint base = At(1706745599000);  // 2024-01-31T23:59:59Z
+  struct Case {
+    std::string text;
+    bool ok;
+    TimePoint want;
+  };
+  const Case cases[] = {
+      {"2024-01-31T23:59:59Z", true, base},
+      {"2024-01-31T23:59:59.25Z", true, base + 250ms},
+      {"2024-02-01T01:59:59+02:00", true, base},
+      {"2024-01-31T23:59:59", false, {}},
+      {"2024-01-31 23:59:59Z", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    auto t = ParseRFC3339(c.text);
+    ASSERT_EQ(t.has_value(), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(*t, c.want) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kez::protocol
