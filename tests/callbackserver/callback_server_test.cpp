@@ -60,7 +60,7 @@ class CallbackServerTest : public ::testing::Test {
     info.DirPath = (root_ / "case").string();
     ASSERT_TRUE(tracker_->StoreTestRun(
         "grp_case", std::make_shared<vs::testsupport::FakeTestRun>(info, (root_ / "artifacts").string(), context_)));
-    auto config = vs::config::NewServerConfig(log_, log_, tracker_, nullptr);
+    auto config = vs::config::NewServerConfig(log_, log_, tracker_, nullptr, nullptr);
     ASSERT_TRUE(config.has_value());
     config_ = *config;
     server_ = vs::NewVytServer(config_, results_);

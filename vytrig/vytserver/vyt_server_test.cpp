@@ -47,7 +47,7 @@ class VytServerTest : public ::testing::Test {
                                                          std::chrono::system_clock::now() - 2100ms);
       ASSERT_TRUE(tracker_->StoreTestRun("grp_case", run_));
     }
-    auto config = config::NewServerConfig(consoleLog_, fileLog_, tracker_, debug ? context_ : nullptr);
+    auto config = config::NewServerConfig(consoleLog_, fileLog_, tracker_, nullptr, debug ? context_ : nullptr);
     ASSERT_TRUE(config.has_value());
     config_ = *config;
     server_ = NewVytServer(config_, results_);

@@ -21,7 +21,7 @@ TEST(ServerConfigTest, SecretIsAFreshRandomV4Uuid) {
 }
 
 TEST(ServerConfigTest, DebugModeExactlyWithoutTrackerAndPortStartsAtZero) {
-  auto normal = NewServerConfig(nullptr, nullptr, testRunTracker::NewTestRunTracker(nullptr), nullptr);
+  auto normal = NewServerConfig(nullptr, nullptr, testRunTracker::NewTestRunTracker(nullptr), nullptr, nullptr);
   ASSERT_TRUE(normal.has_value());
   EXPECT_FALSE((*normal)->IsDebugMode());
   EXPECT_EQ((*normal)->ListeningPort(), 0);
@@ -29,7 +29,7 @@ TEST(ServerConfigTest, DebugModeExactlyWithoutTrackerAndPortStartsAtZero) {
   (*normal)->SetListeningPort(4321);
   EXPECT_EQ((*normal)->ListeningPort(), 4321);
 
-  auto debug = NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+  auto debug = NewServerConfig(nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(debug.has_value());
   EXPECT_TRUE((*debug)->IsDebugMode());
   EXPECT_NE((*debug)->Secret(), (*normal)->Secret());
