@@ -99,7 +99,7 @@ TEST_F(VytServerTest, ListenStopAndListenAgain) {
 
 TEST_F(VytServerTest, RoutesAreExactAndTakeAnyMethod) {
   for (const char* target : {"/pollForNotifications/v2", "/pollForNotifications/v1/", "/pollforNotifications/v1",
-                             "/executeOnDevice/v1"}) {
+                             "/executeOnDevice/v2"}) {
     auto r = client_->Post(target, "{}");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->status, 404) << target;

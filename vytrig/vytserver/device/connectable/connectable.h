@@ -139,6 +139,10 @@ struct ManagerOptions {
 std::shared_ptr<Manager> NewManager(std::shared_ptr<Filter> filter, std::shared_ptr<Store> store,
                                     logger::LoggerPtr logger, ManagerOptions options = {});
 
+// Stands in where the runner was set up without connectable devices: every
+// call fails with "no devices are set up for this run".
+std::shared_ptr<Manager> NewNoDevicesManager();
+
 // One error unchanged; several as "[<text>, <text>, ...]".
 base::Status CombineErrors(const std::vector<base::Error>& errors);
 

@@ -215,7 +215,28 @@ class manager : public Manager {
   ManagerOptions options_;
 };
 
+class noDevicesManager : public Manager {
+ public:
+  base::Status ConnectToDevices(const std::string&) override { return base::Fail(kNone); }
+  base::Status DisconnectFromDevices(const std::string&) override { return base::Fail(kNone); }
+  base::Result<std::shared_ptr<Device>> GetDUT(const std::string&) override { return base::Fail(kNone); }
+  base::Result<std::shared_ptr<connectivity::SerialRunner>> GetSerialRunner(const std::string&,
+                                                                            const std::string&) override {
+    return base::Fail(kNone);
+  }
+  base::Result<std::shared_ptr<connectivity::ShellRunner>> GetShellRunner(const std::string&,
+                                                                          const std::string&) override {
+    return base::Fail(kNone);
+  }
+  base::Result<DeviceList> ListDevices(const std::string&) override { return base::Fail(kNone); }
+
+ private:
+  static constexpr const char* kNone = "no devices are set up for this run";
+};
+
 }  // namespace
+
+std::shared_ptr<Manager> NewNoDevicesManager() { return std::make_shared<noDevicesManager>(); }
 
 std::shared_ptr<Manager> NewManager(std::shared_ptr<Filter> filter, std::shared_ptr<Store> store,
                                     logger::LoggerPtr logger, ManagerOptions options) {
