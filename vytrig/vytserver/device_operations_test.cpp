@@ -298,6 +298,45 @@ TEST_F(DeviceOperationsTest, TheRunsEndClosesItsConnections) {
             "failed to read from serial port '" + board_->SlavePath() + "': the serial port is not open");
 }
 
+TEST_F(DeviceOperationsTest, InDebugModeEveryUniqueIdReachesTheDebugDevices) {
+  records::Device dut;
+  dut.Id = "board";
+  dut.Conn.Protocol = "uart";
+  dut.Conn.SerialPort = board_->SlavePath();
+  records::GlobalResourceDevice box;
+  box.Id = "box";
+  box.Conn.Protocol = "docker";
+  box.Conn.ContainerId = "box-1";
+  auto store = device::creators::NewConnectableStore({dut}, {box}, fileLog_);
+  ASSERT_TRUE(store.has_value());
+  auto filter = device::connectable::filter::NewStaticFilter("board", {{"box", {"helper"}}});
+  ASSERT_TRUE(filter.has_value());
+  auto manager = device::connectable::NewManager(*filter, *store, fileLog_);
+  ASSERT_TRUE(manager->ConnectToDevices("").has_value());
+  auto debug = config::NewServerConfig(fileLog_, fileLog_, nullptr, manager,
+                                       std::make_shared<testsupport::MemoryContext>());
+  ASSERT_TRUE(debug.has_value());
+  auto server = NewVytServer(*debug, std::make_shared<testsupport::MemoryResults>());
+  ASSERT_TRUE(server->StartListening(0).has_value());
+  Client c(static_cast<std::uint16_t>((*debug)->ListeningPort()));
+  auto call = [&](const std::string& op, json body, const std::string& uniqueId) {
+    body["secret"] = (*debug)->Secret();
+    body["uniqueId"] = uniqueId;
+    auto r = c.Post("/" + op + "/v1", body.dump());
+    EXPECT_TRUE(r.has_value());
+    return r ? Answer{r->status, json::parse(r->body)} : Answer{};
+  };
+  auto list = call("getDeviceList", json::object(), "whatever");
+  EXPECT_EQ(list.body["data"]["deviceUnderTest"]["deviceId"], "board");
+  EXPECT_EQ(call("getDeviceList", json::object(), "").body, list.body);
+  EXPECT_EQ(call("readFromDevice", {{"command", "Open"}}, "first").status, 200);
+  ASSERT_TRUE(board_->Write("shared").has_value());
+  auto read = call("readFromDevice", {{"command", "Read"}}, "second");
+  EXPECT_EQ(read.body["data"]["bytes"], B64("shared")) << "one connection serves every request";
+  auto ran = call("executeOnDevice", {{"deviceName", "helper"}, {"command", {{"commandLine", "echo hi"}}}}, "x");
+  EXPECT_EQ(ran.body["data"]["stdout"], B64("hi\n"));
+}
+
 TEST_F(DeviceOperationsTest, AServerWithoutDevicesRefusesDeviceOperations) {
   auto bare = config::NewServerConfig(fileLog_, fileLog_, tracker_, nullptr, nullptr);
   ASSERT_TRUE(bare.has_value());
