@@ -6,8 +6,8 @@ namespace {
 
 class testRunFilter : public Filter {
  public:
-  explicit testRunFilter(std::shared_ptr<testRunTracker::TestRunTracker> tracker)
-      : testRunTracker_(std::move(tracker)) {}
+  explicit testRunFilter(const std::shared_ptr<testRunTracker::TestRunTracker>& tracker)
+      : testRunTracker_(tracker) {}
 
   base::Result<ConnectableIds> GetConnectableIds(const std::string& uniqueId) override {
     auto run = testRun(uniqueId);
@@ -38,13 +38,15 @@ class testRunFilter : public Filter {
 
  private:
   base::Result<testRunTracker::TestRunPtr> testRun(const std::string& uniqueId) {
-    if (!testRunTracker_) return base::Fail("couldn't get test run: the runner keeps no test runs");
-    auto run = testRunTracker_->GetTestRun(uniqueId);
+    auto tracker = testRunTracker_.lock();
+    if (!tracker) return base::Fail("couldn't get test run: the runner keeps no test runs");
+    auto run = tracker->GetTestRun(uniqueId);
     if (!run) return base::Fail("couldn't get test run", run.error());
     return *run;
   }
 
-  std::shared_ptr<testRunTracker::TestRunTracker> testRunTracker_;
+  // Weak: the tracker's hooks hold the manager that holds this filter.
+  std::weak_ptr<testRunTracker::TestRunTracker> testRunTracker_;
 };
 
 class staticFilter : public Filter {
@@ -79,7 +81,7 @@ class staticFilter : public Filter {
 }  // namespace
 
 std::shared_ptr<Filter> NewTestRunFilter(std::shared_ptr<testRunTracker::TestRunTracker> testRunTracker) {
-  return std::make_shared<testRunFilter>(std::move(testRunTracker));
+  return std::make_shared<testRunFilter>(testRunTracker);
 }
 
 base::Result<std::shared_ptr<Filter>> NewStaticFilter(

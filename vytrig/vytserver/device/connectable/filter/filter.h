@@ -17,7 +17,9 @@
 namespace vytrig::vytserver::device::connectable::filter {
 
 // The device and matched resource devices of the stored run; the run's
-// unique id is its connection id.
+// unique id is its connection id. The tracker is held weakly, so that its
+// hooks may hold the manager over this filter without a cycle; its owner
+// keeps it alive.
 std::shared_ptr<Filter> NewTestRunFilter(std::shared_ptr<testRunTracker::TestRunTracker> testRunTracker);
 
 // `resourceNamesById`: resource device id -> the names test cases may use

@@ -58,6 +58,10 @@ TEST_F(TestRunFilterTest, TheStoredRunsDeviceAndMatchedResources) {
             "couldn't get test run: there is no stored test run with unique id 'g_gone'");
   EXPECT_EQ(filter_->GetNamesForResource("g_gone", "r1").error().What(),
             "couldn't get test run: there is no stored test run with unique id 'g_gone'");
+
+  tracker_.reset();
+  EXPECT_EQ(filter_->GetConnectableIds("g_full").error().What(),
+            "couldn't get test run: the runner keeps no test runs");
 }
 
 TEST(StaticFilterTest, TheSameDevicesForEveryUniqueId) {
