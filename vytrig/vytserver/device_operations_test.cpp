@@ -12,6 +12,7 @@
 #include "tests/support/fakedocker/fake_docker.h"
 #include "tests/support/loopbackhttp/client.h"
 #include "tests/support/pty/pty_pair.h"
+#include "vytrig/vytserver/test_client.h"
 #include "vytrig/vytserver/device/connectable/filter/filter.h"
 #include "vytrig/vytserver/device/creators/creators.h"
 #include "vytrig/vytserver/testsupport/fakes.h"
@@ -25,10 +26,7 @@ namespace records = vytrig::device::types;
 using nlohmann::json;
 using tests::support::loopbackhttp::Client;
 
-struct Answer {
-  int status = 0;
-  json body;
-};
+using testing::Answer;
 
 std::string B64(const std::string& s) { return base::base64::Encode(s); }
 
@@ -91,12 +89,7 @@ class DeviceOperationsTest : public ::testing::Test {
   }
 
   Answer Call(const std::string& op, json body, const std::string& uniqueId = "grp_case") {
-    body["secret"] = config_->Secret();
-    body["uniqueId"] = uniqueId;
-    auto r = client_->Post("/" + op + "/v1", body.dump());
-    EXPECT_TRUE(r.has_value()) << r.error().What();
-    if (!r) return {};
-    return {r->status, json::parse(r->body, nullptr, false)};
+    return testing::CallOperation(*client_, *config_, op, std::move(body), uniqueId);
   }
 
   Answer Read(const std::string& command, const std::string& device = "") {
@@ -320,11 +313,7 @@ TEST_F(DeviceOperationsTest, InDebugModeEveryUniqueIdReachesTheDebugDevices) {
   ASSERT_TRUE(server->StartListening(0).has_value());
   Client c(static_cast<std::uint16_t>((*debug)->ListeningPort()));
   auto call = [&](const std::string& op, json body, const std::string& uniqueId) {
-    body["secret"] = (*debug)->Secret();
-    body["uniqueId"] = uniqueId;
-    auto r = c.Post("/" + op + "/v1", body.dump());
-    EXPECT_TRUE(r.has_value());
-    return r ? Answer{r->status, json::parse(r->body)} : Answer{};
+    return testing::CallOperation(c, **debug, op, std::move(body), uniqueId);
   };
   auto list = call("getDeviceList", json::object(), "whatever");
   EXPECT_EQ(list.body["data"]["deviceUnderTest"]["deviceId"], "board");

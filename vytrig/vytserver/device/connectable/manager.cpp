@@ -95,26 +95,12 @@ class manager : public Manager {
 
   base::Result<std::shared_ptr<connectivity::SerialRunner>> GetSerialRunner(const std::string& uniqueId,
                                                                             const std::string& deviceName) override {
-    auto runner = getRunner(uniqueId, deviceName);
-    if (!runner) return base::Fail("couldn't get serial access to device: couldn't get connection", runner.error());
-    auto serial = (*runner)->AsSerialRunner();
-    if (!serial) {
-      return base::Fail("couldn't get serial access to device: " + Described(deviceName) +
-                        " isn't connected over Serial");
-    }
-    return serial;
+    return runnerOf(uniqueId, deviceName, &RunnerConvertible::AsSerialRunner, "serial", "Serial");
   }
 
   base::Result<std::shared_ptr<connectivity::ShellRunner>> GetShellRunner(const std::string& uniqueId,
                                                                           const std::string& deviceName) override {
-    auto runner = getRunner(uniqueId, deviceName);
-    if (!runner) return base::Fail("couldn't get shell access to device: couldn't get connection", runner.error());
-    auto shell = (*runner)->AsShellRunner();
-    if (!shell) {
-      return base::Fail("couldn't get shell access to device: " + Described(deviceName) +
-                        " isn't connected over SSH or Docker");
-    }
-    return shell;
+    return runnerOf(uniqueId, deviceName, &RunnerConvertible::AsShellRunner, "shell", "SSH or Docker");
   }
 
   base::Result<DeviceList> ListDevices(const std::string& uniqueId) override {
@@ -165,6 +151,20 @@ class manager : public Manager {
       text += ". Additionally, there were errors getting device names: " + CombineErrors(failures).error().What();
     }
     return base::Fail(text);
+  }
+
+  // The device's connection as the kind of runner `as` asks for; `access`
+  // and `over` name that kind in the messages.
+  template <typename Runner>
+  base::Result<std::shared_ptr<Runner>> runnerOf(const std::string& uniqueId, const std::string& deviceName,
+                                                 std::shared_ptr<Runner> (RunnerConvertible::*as)(),
+                                                 const std::string& access, const std::string& over) {
+    const std::string context = "couldn't get " + access + " access to device";
+    auto runner = getRunner(uniqueId, deviceName);
+    if (!runner) return base::Fail(context + ": couldn't get connection", runner.error());
+    auto converted = ((**runner).*as)();
+    if (!converted) return base::Fail(context + ": " + Described(deviceName) + " isn't connected over " + over);
+    return converted;
   }
 
   base::Result<std::shared_ptr<RunnerConvertible>> getRunner(const std::string& uniqueId,

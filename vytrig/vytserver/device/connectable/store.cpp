@@ -65,52 +65,58 @@ class ConnectionManager {
   std::map<std::string, std::shared_ptr<Connection>> connectionData_;
 };
 
-class device : public Device {
+// What every connectable device does with its connection table; a failure
+// to connect is wrapped with what the device is ("device with id d1").
+template <typename Interface>
+class connectableDevice : public Interface {
  public:
-  device(records::Device info, std::shared_ptr<ConnectionCreator> creator)
-      : connections_(std::move(creator)), deviceInfo_(std::move(info)) {}
+  connectableDevice(std::shared_ptr<ConnectionCreator> creator, std::string described)
+      : connections_(std::move(creator)), described_(std::move(described)) {}
 
   base::Status CloseConnection(const std::string& connectionId) override {
     return connections_.CloseConnection(connectionId);
   }
   base::Status CreateConnection(const std::string& connectionId) override {
-    auto s = connections_.CreateConnection(connectionId, deviceInfo_.Conn, deviceInfo_.OperatingSystem);
-    if (!s) return base::Fail("failed to create connection to device with id " + deviceInfo_.Id, s.error());
+    auto s = connections_.CreateConnection(connectionId, Connectivity(), OperatingSystem());
+    if (!s) return base::Fail("failed to create connection to " + described_, s.error());
     return {};
   }
   base::Result<std::shared_ptr<RunnerConvertible>> GetConnectionAsRunner(const std::string& connectionId) override {
     return connections_.GetConnectionAsRunner(connectionId);
   }
+
+ private:
+  virtual const records::Connectivity& Connectivity() const = 0;
+  virtual std::string OperatingSystem() const = 0;
+
+  ConnectionManager connections_;
+  std::string described_;
+};
+
+class device : public connectableDevice<Device> {
+ public:
+  device(records::Device info, std::shared_ptr<ConnectionCreator> creator)
+      : connectableDevice(std::move(creator), "device with id " + info.Id), deviceInfo_(std::move(info)) {}
   records::Device DeviceInfo() const override { return deviceInfo_; }
 
  private:
-  ConnectionManager connections_;
+  const records::Connectivity& Connectivity() const override { return deviceInfo_.Conn; }
+  std::string OperatingSystem() const override { return deviceInfo_.OperatingSystem; }
+
   records::Device deviceInfo_;
 };
 
-class resourceDevice : public ResourceDevice {
+class resourceDevice : public connectableDevice<ResourceDevice> {
  public:
   resourceDevice(records::GlobalResourceDevice info, std::shared_ptr<ConnectionCreator> creator)
-      : connections_(std::move(creator)), resourceDeviceInfo_(std::move(info)) {}
-
-  base::Status CloseConnection(const std::string& connectionId) override {
-    return connections_.CloseConnection(connectionId);
-  }
-  base::Status CreateConnection(const std::string& connectionId) override {
-    // A resource device has no operating system of its own.
-    auto s = connections_.CreateConnection(connectionId, resourceDeviceInfo_.Conn, "");
-    if (!s) {
-      return base::Fail("failed to create connection to resource with id " + resourceDeviceInfo_.Id, s.error());
-    }
-    return {};
-  }
-  base::Result<std::shared_ptr<RunnerConvertible>> GetConnectionAsRunner(const std::string& connectionId) override {
-    return connections_.GetConnectionAsRunner(connectionId);
-  }
+      : connectableDevice(std::move(creator), "resource with id " + info.Id), resourceDeviceInfo_(std::move(info)) {}
   records::GlobalResourceDevice ResourceDeviceInfo() const override { return resourceDeviceInfo_; }
 
  private:
-  ConnectionManager connections_;
+  const records::Connectivity& Connectivity() const override { return resourceDeviceInfo_.Conn; }
+  // A resource device has no operating system of its own.
+  std::string OperatingSystem() const override { return ""; }
+
   records::GlobalResourceDevice resourceDeviceInfo_;
 };
 

@@ -9,13 +9,10 @@ namespace vytrig::vytserver::handlers::copyToDeviceHandler::v1 {
 namespace httprest = vytrig::common::httprest;
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<types::CopyToDeviceRequest>(); }),
-                  serverConfig),
-      connectableManager_(serverConfig->ConnectableManager()) {
-  if (!connectableManager_) connectableManager_ = device::connectable::NewNoDevicesManager();
-}
+    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
+                            *serverConfig, [] { return std::make_unique<Session>(); },
+                            [] { return std::make_unique<types::CopyToDeviceRequest>(); }),
+                        serverConfig) {}
 
 base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
   auto& s = httprest::SessionAs<Session>(state);
@@ -30,7 +27,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
     return base::Fail("mode " + base::fileio::FileModeText(st.st_mode) + " not supported for file path '" +
                       r.SourcePath + "'");
   }
-  auto runner = connectableManager_->GetShellRunner(r.UniqueId, r.DeviceName);
+  auto runner = ConnectableManager().GetShellRunner(r.UniqueId, r.DeviceName);
   if (!runner) return std::unexpected(runner.error());
   s.deviceRunner = std::move(*runner);
   return {};
@@ -42,7 +39,7 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   // The copy follows the device under test's operating system, also for a
   // resource device. A run without a device under test copies as to any
   // system that is not Windows rather than refuse a copy it can make.
-  auto devices = connectableManager_->ListDevices(r.UniqueId);
+  auto devices = ConnectableManager().ListDevices(r.UniqueId);
   if (!devices) return {nullptr, devices.error()};
   std::string deviceOS;
   if (devices->DeviceUnderTest) deviceOS = devices->DeviceUnderTest->DeviceInfo().OperatingSystem;

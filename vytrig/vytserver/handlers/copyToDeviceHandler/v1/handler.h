@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "vytrig/vytserver/device/connectable/connectable.h"
+#include "vytrig/vytserver/handlers/common/v1/devicehandler/device_handler.h"
 #include "vytrig/vytserver/handlers/copyToDeviceHandler/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::copyToDeviceHandler::v1 {
@@ -17,16 +17,13 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   std::shared_ptr<device::connectivity::ShellRunner> deviceRunner;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::devicehandler::DeviceHandlerBase {
  public:
   explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
   base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
                         vytrig::common::httprest::HttpRequestBase& request) override;
   vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
                                                   vytrig::common::httprest::HttpRequestBase& request) override;
-
- private:
-  std::shared_ptr<device::connectable::Manager> connectableManager_;
 };
 
 std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);

@@ -5,18 +5,15 @@ namespace vytrig::vytserver::handlers::executeOnDeviceHandler::v1 {
 namespace httprest = vytrig::common::httprest;
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<types::ExecuteOnDeviceRequest>(); }),
-                  serverConfig),
-      connectableManager_(serverConfig->ConnectableManager()) {
-  if (!connectableManager_) connectableManager_ = device::connectable::NewNoDevicesManager();
-}
+    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
+                            *serverConfig, [] { return std::make_unique<Session>(); },
+                            [] { return std::make_unique<types::ExecuteOnDeviceRequest>(); }),
+                        serverConfig) {}
 
 base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
   auto& s = httprest::SessionAs<Session>(state);
   auto& r = httprest::RequestAs<types::ExecuteOnDeviceRequest>(request);
-  auto runner = connectableManager_->GetShellRunner(r.UniqueId, r.DeviceName);
+  auto runner = ConnectableManager().GetShellRunner(r.UniqueId, r.DeviceName);
   if (!runner) return std::unexpected(runner.error());
   s.deviceRunner = std::move(*runner);
   return {};

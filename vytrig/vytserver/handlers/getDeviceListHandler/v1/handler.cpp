@@ -5,12 +5,9 @@ namespace vytrig::vytserver::handlers::getDeviceListHandler::v1 {
 namespace httprest = vytrig::common::httprest;
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, nullptr, [] { return std::make_unique<types::GetDeviceListRequest>(); }),
-                  serverConfig),
-      connectableManager_(serverConfig->ConnectableManager()) {
-  if (!connectableManager_) connectableManager_ = device::connectable::NewNoDevicesManager();
-}
+    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
+                            *serverConfig, nullptr, [] { return std::make_unique<types::GetDeviceListRequest>(); }),
+                        serverConfig) {}
 
 std::vector<types::ResourceDeviceInfo> globalResourceDeviceToResourceDeviceInfo(
     const std::vector<vytrig::device::types::GlobalResourceDevice>& resourceDevices) {
@@ -29,7 +26,7 @@ std::vector<types::ResourceDeviceInfo> globalResourceDeviceToResourceDeviceInfo(
 
 httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, httprest::HttpRequestBase& request) {
   auto& r = httprest::RequestAs<types::GetDeviceListRequest>(request);
-  auto list = connectableManager_->ListDevices(r.UniqueId);
+  auto list = ConnectableManager().ListDevices(r.UniqueId);
   if (!list) return {nullptr, list.error()};
   types::GetDeviceListResponseData data;
   if (list->DeviceUnderTest) data.DeviceUnderTest = types::DeviceUnderTestInfo{list->DeviceUnderTest->DeviceInfo().Id};

@@ -8,19 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "vytrig/vytserver/device/connectable/connectable.h"
+#include "vytrig/vytserver/handlers/common/v1/devicehandler/device_handler.h"
 #include "vytrig/vytserver/handlers/getDeviceListHandler/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::getDeviceListHandler::v1 {
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::devicehandler::DeviceHandlerBase {
  public:
   explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
   vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
                                                   vytrig::common::httprest::HttpRequestBase& request) override;
-
- private:
-  std::shared_ptr<device::connectable::Manager> connectableManager_;
 };
 
 std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);

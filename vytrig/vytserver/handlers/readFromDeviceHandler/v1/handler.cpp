@@ -7,13 +7,10 @@ namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1 {
 namespace httprest = vytrig::common::httprest;
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<types::ReadFromDeviceRequest>(); }),
-                  serverConfig),
-      connectableManager_(serverConfig->ConnectableManager()) {
-  if (!connectableManager_) connectableManager_ = device::connectable::NewNoDevicesManager();
-}
+    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
+                            *serverConfig, [] { return std::make_unique<Session>(); },
+                            [] { return std::make_unique<types::ReadFromDeviceRequest>(); }),
+                        serverConfig) {}
 
 base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
   auto& s = httprest::SessionAs<Session>(state);
@@ -22,7 +19,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   if (std::none_of(supported.begin(), supported.end(), [&](const char* c) { return r.Command == c; })) {
     return base::Fail("unknown command '" + r.Command + "'");
   }
-  auto runner = connectableManager_->GetSerialRunner(r.UniqueId, r.DeviceName);
+  auto runner = ConnectableManager().GetSerialRunner(r.UniqueId, r.DeviceName);
   if (!runner) return std::unexpected(runner.error());
   s.deviceRunner = std::move(*runner);
   return {};
