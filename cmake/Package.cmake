@@ -68,6 +68,9 @@ function(vyt_package)
   if(tests AND BUILD_TESTING)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${P_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # The package's source folder for tests that read files kept beside them
+    # (__FILE__ is relative when ccache rewrites paths under its base folder).
+    target_compile_definitions(${name}_test PRIVATE VYT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     # One label per package ("unit" unless LABELS names another): test
     # discovery cannot pass a list through to ctest.
     set(labels unit)

@@ -1,8 +1,9 @@
 // Writes JSON documents in the exact styles the system prints: compact or
 // indented (any indent text, optional line prefix), keys in document order
 // or sorted, and "<", ">", "&" escaped as \u003c, \u003e, \u0026 by default.
-// Numbers use the shortest text that reads back to the same value.
-// Stateless; safe from any thread.
+// Numbers use the shortest text that reads back to the same value; bytes of
+// a text that are not UTF-8 are written as \ufffd. Stateless; safe from any
+// thread.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -49,5 +49,21 @@ TEST(JsonWriterTest, NumbersAndEscapes) {
   for (const auto& c : cases) EXPECT_EQ(Write(c.v), c.want) << c.v.dump();
 }
 
+TEST(JsonWriterTest, TextThatIsNotUtf8GetsReplacementCharacters) {
+  struct Case {
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"a\xff" "b", R"("a\ufffdb")"},
+      {"\xc3", R"("\ufffd")"},                      // cut short
+      {"\xc0\xaf", R"("\ufffd\ufffd")"},            // overlong
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // a surrogate
+      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.text), c.want);
+  EXPECT_EQ(Write(ordered_json{{"m", "x\x80"}}), R"({"m":"x\ufffd"})");
+}
+
 }  // namespace
 }  // namespace base::jsonio

@@ -83,6 +83,7 @@ struct ChildSetup {
   char* const* argv;
   char* const* envp;
   const char* workingDir;  // null: the runner's
+  int stdinFd;             // -1: the null device
   int stdoutFd;            // -1: the null device
   int stderrFd;            // -1: the null device
   int errorFd;             // gets errno when the child fails before exec
@@ -118,7 +119,7 @@ int RunChild(void* arg) {
 
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null < 0) ChildFail(c.errorFd);
-  if (::dup2(null, 0) < 0) ChildFail(c.errorFd);
+  if (::dup2(c.stdinFd >= 0 ? c.stdinFd : null, 0) < 0) ChildFail(c.errorFd);
   if (::dup2(c.stdoutFd >= 0 ? c.stdoutFd : null, 1) < 0) ChildFail(c.errorFd);
   if (::dup2(c.stderrFd >= 0 ? c.stderrFd : null, 2) < 0) ChildFail(c.errorFd);
   // Only standard input, output and error reach the program: every other
@@ -165,8 +166,9 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
 
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
+  int inPipe[2] = {-1, -1};
   auto closeAll = [&] {
-    for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) CloseFd(*fd);
+    for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[0], &inPipe[1]}) CloseFd(*fd);
   };
   // Close-on-exec everywhere: children spawned by other threads at the same
   // moment must not inherit these pipes.
@@ -177,6 +179,15 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     int err = errno;
     closeAll();
     return base::Fail("failed to make stderr pipe: " + ErrnoText(err));
+  }
+  if (o.Stdin) {
+    // Only the runner's end is non-blocking, so that the writer can be
+    // stopped; the child gets an ordinary blocking descriptor.
+    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::fcntl(inPipe[1], F_SETFL, O_NONBLOCK) != 0) {
+      int err = errno;
+      closeAll();
+      return base::Fail("failed to make stdin pipe: " + ErrnoText(err));
+    }
   }
   if (::pipe2(p->stopFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
     int err = errno;
@@ -205,12 +216,13 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     return base::Fail("failed to make start pipe: " + ErrnoText(err));
   }
   ChildSetup setup{o.Program.c_str(), argv.data(), env, o.WorkingDir.empty() ? nullptr : o.WorkingDir.c_str(),
-                   outPipe[1], errPipe[1], errorPipe[1], o.DieWithParent, ::getpid()};
+                   inPipe[0], outPipe[1], errPipe[1], errorPipe[1], o.DieWithParent, ::getpid()};
   pid_t pid = StartChild(setup);
   int forkErr = errno;
   CloseFd(errorPipe[1]);
   CloseFd(outPipe[1]);
   CloseFd(errPipe[1]);
+  CloseFd(inPipe[0]);
   if (pid < 0) {
     CloseFd(errorPipe[0]);
     closeAll();
@@ -239,6 +251,11 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     p->readers_.push_back(std::move(r));
   }
   p->readersRunning_ = static_cast<int>(p->readers_.size());
+  if (inPipe[1] >= 0) {
+    p->stdinFd_ = inPipe[1];
+    ++p->readersRunning_;
+    p->stdinWriter_ = std::thread([self = p.get()] { self->WriteStdin(); });
+  }
   for (auto& r : p->readers_) {
     Process* self = p.get();
     Reader* reader = r.get();
@@ -268,13 +285,50 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
         if (fds[1].revents) break;  // stopped: the grace after the exit is over
       }
       if (reader->output.mode == Output::Mode::Lines) lines.Finish();
-      std::lock_guard lock(self->mu_);
-      --self->readersRunning_;
-      self->cv_.notify_all();
+      self->StreamThreadDone();
     });
   }
   p->watcher_ = std::thread([self = p.get()] { self->WatchExit(); });
   return p;
+}
+
+void Process::StreamThreadDone() {
+  std::lock_guard lock(mu_);
+  --readersRunning_;
+  cv_.notify_all();
+}
+
+void Process::WriteStdin() {
+  // A child that ends without reading makes the write fail with EPIPE; the
+  // signal that comes with it is held on this thread and dropped below, so
+  // it never reaches the runner.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+  const std::string& data = *options_.Stdin;
+  std::size_t written = 0;
+  pollfd fds[2] = {{stdinFd_, POLLOUT, 0}, {stopFds_[0], POLLIN, 0}};
+  while (written < data.size()) {
+    ssize_t n = ::write(stdinFd_, data.data() + written, data.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (fds[1].revents) break;  // stopped: the grace after the exit is over
+      continue;
+    }
+    break;
+  }
+  CloseFd(stdinFd_);
+  timespec none{};
+  while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+  }
+  StreamThreadDone();
 }
 
 void Process::WatchExit() {
@@ -334,6 +388,8 @@ Process::~Process() {
   }
   if (running) (void)KillGroup(SIGKILL);
   if (watcher_.joinable()) watcher_.join();
+  if (stdinWriter_.joinable()) stdinWriter_.join();
+  CloseFd(stdinFd_);
   for (auto& r : readers_) {
     if (r->thread.joinable()) r->thread.join();
     CloseFd(r->fd);

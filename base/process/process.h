@@ -1,9 +1,10 @@
 // A child process started without a shell, in a process group of its own,
-// with only standard input (the null device), output and error open; its
-// output and error are read by owned reader threads that hand the data on
-// as lines or as raw pieces. The readers stop within a bounded
-// time once the child has ended, even when a grandchild still holds the
-// pipes. Waiting (with or without a time-out) and killing the whole group
+// with only standard input, output and error open; its output and error
+// are read by owned reader threads that hand the data on as lines or as raw
+// pieces, and its standard input (the null device unless input is given) is
+// fed by an owned writer thread. Those threads stop within a bounded time
+// once the child has ended, even when a grandchild still holds the pipes.
+// Waiting (with or without a time-out) and killing the whole group
 // may be called from any thread; the destructor kills what still runs and
 // joins every thread.
 #pragma once
@@ -46,6 +47,9 @@ struct SpawnOptions {
   // Complete environment as "NAME=value"; absent: the runner's own.
   std::optional<std::vector<std::string>> Environment;
   std::string WorkingDir;  // empty: the runner's current folder
+  // Bytes for the child's standard input, followed by end-of-input; absent:
+  // the null device. Input the child leaves unread is dropped.
+  std::optional<std::string> Stdin;
   Output Stdout;
   Output Stderr;
   std::size_t MaxLineBytes = 64 * 1024;
@@ -77,8 +81,8 @@ class Process {
   // not reaped before the destructor, so its group id cannot be reused.
   base::Status KillGroup(int signal = 9);
 
-  // Waits for the child to end, then for the readers (bounded by
-  // ReaderGrace); all output has been delivered when it returns.
+  // Waits for the child to end, then for the readers and the input writer
+  // (bounded by ReaderGrace); all output has been delivered when it returns.
   ExitStatus Wait();
   // As Wait, but gives up when the child is still running after `timeout`.
   std::optional<ExitStatus> WaitFor(std::chrono::nanoseconds timeout);
@@ -87,7 +91,8 @@ class Process {
   struct Reader;
   Process() = default;
   void WatchExit();
-  void FinishReaders();
+  void WriteStdin();
+  void StreamThreadDone();
 
   SpawnOptions options_;
   pid_t pid_ = -1;
@@ -100,6 +105,8 @@ class Process {
   bool readersFinished_ = false;
 
   std::vector<std::unique_ptr<Reader>> readers_;
+  int stdinFd_ = -1;  // the writing end, owned by stdinWriter_ while it runs
+  std::thread stdinWriter_;
   std::thread watcher_;
 };
 

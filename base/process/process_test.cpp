@@ -10,7 +10,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace base::process {
@@ -237,6 +239,60 @@ TEST(ProcessTest, ReadersStopAfterTheGraceWhenAnEscapedGrandchildHoldsThePipes) 
   pid_t escaped = std::stoi(lines[0]);
   EXPECT_TRUE(Running(escaped));
   ::kill(escaped, SIGKILL);
+}
+
+TEST(ProcessTest, StdinCarriesTheGivenBytesThenEndOfInput) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> input;
+    std::string want;
+  };
+  const std::string big(1 << 20, 'x');  // far beyond a pipe's buffer
+  const Case cases[] = {
+      {"absent reads as the null device", std::nullopt, ""},
+      {"empty is an immediate end of input", std::string(), ""},
+      {"bytes arrive unchanged", std::string("a\0b\nc", 5), std::string("a\0b\nc", 5)},
+      {"more than a pipe holds", big, big},
+  };
+  for (const auto& c : cases) {
+    Collected out;
+    SpawnOptions o;
+    o.Program = "/bin/cat";
+    o.Stdin = c.input;
+    o.Stdout = out.Chunks();
+    auto p = Start(std::move(o));
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(p->Wait().code, 0) << c.name;
+    EXPECT_EQ(out.Joined(), c.want) << c.name;
+  }
+}
+
+TEST(ProcessTest, InputTheChildLeavesUnreadIsDropped) {
+  // The child ends after a few bytes; the rest cannot be written and the
+  // broken pipe must neither hang the wait nor reach the runner as a signal.
+  Collected out;
+  SpawnOptions o = Shell("head -c 3");
+  o.Stdin = std::string(4 << 20, 'y');
+  o.Stdout = out.Chunks();
+  auto p = Start(std::move(o));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(out.Joined(), "yyy");
+}
+
+TEST(ProcessTest, InputWriterStopsWhenAnEscapedGrandchildNeverReads) {
+  SpawnOptions o = Shell("setsid sleep 30 & echo $!");
+  Collected out;
+  o.Stdout = out.Lines();
+  o.Stdin = std::string(4 << 20, 'z');
+  o.ReaderGrace = 300ms;
+  auto p = Start(std::move(o));
+  ASSERT_TRUE(p);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_EQ(out.Get().size(), 1u);
+  ::kill(std::stoi(out.Get()[0]), SIGKILL);
 }
 
 TEST(ProcessTest, DestructorKillsWhatStillRuns) {

@@ -22,4 +22,28 @@ TEST(FormatLocal, UsesTheLocalZoneAndTheFormat) {
   tzset();
 }
 
+TEST(FormatDuration, ShortTextForm) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    int64_t ns;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0s"},
+      {1, "1ns"},
+      {999, "999ns"},
+      {1500, "1.5\u00b5s"},
+      {500000000, "500ms"},
+      {1234567, "1.234567ms"},
+      {1000000000, "1s"},
+      {2500000000, "2.5s"},
+      {90000000000, "1m30s"},
+      {3600000000000, "1h0m0s"},
+      {3723000000001, "1h2m3.000000001s"},
+      {-1500000000, "-1.5s"},
+      {INT64_MIN, "-2562047h47m16.854775808s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::timefmt::FormatDuration(nanoseconds(c.ns)), c.text) << c.ns;
+}
+
 }  // namespace

@@ -60,7 +60,7 @@ class CallbackServerTest : public ::testing::Test {
     info.DirPath = (root_ / "case").string();
     ASSERT_TRUE(tracker_->StoreTestRun(
         "grp_case", std::make_shared<vs::testsupport::FakeTestRun>(info, (root_ / "artifacts").string(), context_)));
-    auto config = vs::config::NewServerConfig(log_, log_, tracker_, nullptr);
+    auto config = vs::config::NewServerConfig(log_, log_, tracker_, nullptr, nullptr);
     ASSERT_TRUE(config.has_value());
     config_ = *config;
     server_ = vs::NewVytServer(config_, results_);
@@ -99,7 +99,7 @@ TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
   std::vector<std::string> stray;
 
   base::process::SpawnOptions o;
-  o.Program = (fs::path(__FILE__).parent_path() / "testdata" / "fake_test_case.sh").string();
+  o.Program = (fs::path(VYT_TEST_SOURCE_DIR) / "testdata" / "fake_test_case.sh").string();
   auto env = base::process::CurrentEnvironment();
   env.push_back("VYT_SERVER_PORT=" + std::to_string(config_->ListeningPort()));
   env.push_back("VYT_SECRET=" + config_->Secret());

@@ -56,7 +56,7 @@ class ExecutorTest : public ::testing::Test {
     conf_ = std::make_shared<config::Config>();
     conf_->ReportPath = dir_ / "results";
     conf_->TimeoutMultiplier = 1;
-    network_ = *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+    network_ = *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr, nullptr);
     network_->SetListeningPort(4321);
     metrics_ = std::make_shared<RecordingMetrics>();
     exec_ = Make();

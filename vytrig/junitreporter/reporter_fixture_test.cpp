@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using types::ExecutionResult;
 
-const fs::path kTestdata = fs::path(__FILE__).parent_path() / "testdata";
+const fs::path kTestdata = fs::path(VYT_TEST_SOURCE_DIR) / "testdata";
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

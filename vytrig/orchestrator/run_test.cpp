@@ -141,7 +141,7 @@ class OrchestratorRunTest : public ::testing::Test {
     a.TaskRunner = task::NewTaskRunner();
     a.Executor = executor::NewExecutor(nullptr, eo);
     a.TestRunTracker = tracker;
-    a.ServerConfig = *vytserver::config::NewServerConfig(nullptr, nullptr, tracker, nullptr);
+    a.ServerConfig = *vytserver::config::NewServerConfig(nullptr, nullptr, tracker, nullptr, nullptr);
     a.Reporter = junitreporter::NewReporter(in, nullptr);
     a.QualificationRun = true;
     a.LogMessages = std::move(notes);

@@ -70,7 +70,7 @@ struct Surroundings {
     devices = std::make_shared<device::Manager>("", ps, std::move(resources));
     tracker = vytserver::testRunTracker::NewTestRunTracker(logger::Default());
     earlyExit = std::make_shared<RecordingEarlyExit>(tracker);
-    network = *vytserver::config::NewServerConfig(nullptr, nullptr, tracker, nullptr);
+    network = *vytserver::config::NewServerConfig(nullptr, nullptr, tracker, nullptr, nullptr);
     executor::ExecutorOptions eo;
     eo.LoadConfig = [c = conf]() -> base::Result<config::ConfigPtr> { return c; };
     eo.ReaderGrace = std::chrono::milliseconds(300);

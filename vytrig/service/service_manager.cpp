@@ -60,13 +60,14 @@ scheduler::SchedulerPtr ServiceManager::SchedulerInstance(
 }
 
 base::Result<std::shared_ptr<vytserver::VytServer>> ServiceManager::ServerInstance(
+    std::shared_ptr<vytserver::device::connectable::Manager> connectableManager,
     std::shared_ptr<vytserver::testRunTracker::TestRunTracker> tracker,
     std::shared_ptr<vytserver::runtypes::RunContext> debugContext, logger::LoggerPtr fileLogger,
     logger::LoggerPtr consoleLogger) {
   std::lock_guard lock(lock_);
   if (!server_) {
     auto config = vytserver::config::NewServerConfig(consoleLogger, fileLogger, std::move(tracker),
-                                                     std::move(debugContext));
+                                                     std::move(connectableManager), std::move(debugContext));
     if (!config) return base::Fail(config.error());
     auto results = std::make_shared<vytserver::suiteresults::SuiteResults>(
         junitreporter::testlevel::NewTestLevelReporter((*config)->FileLogger()));

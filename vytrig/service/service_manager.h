@@ -20,6 +20,7 @@
 #include "vytrig/suite/suite_manager.h"
 #include "vytrig/task/runner.h"
 #include "vytrig/task/task_manager.h"
+#include "vytrig/vytserver/device/connectable/connectable.h"
 #include "vytrig/vytserver/runtypes/run_context.h"
 #include "vytrig/vytserver/testRunTracker/test_run_tracker.h"
 #include "vytrig/vytserver/vyt_server.h"
@@ -57,6 +58,7 @@ class ServiceManager {
   // debug mode when no tracker is given. Fails only when no secret can be
   // made.
   base::Result<std::shared_ptr<vytserver::VytServer>> ServerInstance(
+      std::shared_ptr<vytserver::device::connectable::Manager> connectableManager,
       std::shared_ptr<vytserver::testRunTracker::TestRunTracker> tracker,
       std::shared_ptr<vytserver::runtypes::RunContext> debugContext, logger::LoggerPtr fileLogger,
       logger::LoggerPtr consoleLogger);

@@ -42,9 +42,9 @@ TEST(ServiceManagerTest, RunComponentsKeepWhatTheFirstCallGave) {
   ServiceManager services(std::make_shared<config::Config>(), std::make_shared<metrics::NoOpMetrics>(), nullptr);
   auto first = vytserver::testRunTracker::NewTestRunTracker(logger::Default());
   auto second = vytserver::testRunTracker::NewTestRunTracker(logger::Default());
-  auto server = services.ServerInstance(first, nullptr, nullptr, nullptr);
+  auto server = services.ServerInstance(nullptr, first, nullptr, nullptr, nullptr);
   ASSERT_TRUE(server) << server.error().What();
-  auto again = services.ServerInstance(second, nullptr, nullptr, nullptr);
+  auto again = services.ServerInstance(nullptr, second, nullptr, nullptr, nullptr);
   ASSERT_TRUE(again);
   EXPECT_EQ(*server, *again);
   auto config = (*server)->Config();
@@ -59,7 +59,7 @@ TEST(ServiceManagerTest, RunComponentsKeepWhatTheFirstCallGave) {
 
 TEST(ServiceManagerTest, ServerWithoutTrackerIsInDebugMode) {
   ServiceManager services(std::make_shared<config::Config>(), std::make_shared<metrics::NoOpMetrics>(), nullptr);
-  auto server = services.ServerInstance(nullptr, nullptr, nullptr, nullptr);
+  auto server = services.ServerInstance(nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(server);
   EXPECT_TRUE((*server)->Config()->IsDebugMode());
 }

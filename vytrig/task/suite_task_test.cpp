@@ -47,7 +47,7 @@ class SuiteTaskTest : public ::testing::Test {
   }
   suite::types::SuitePtr suite_ = TwoGroups();
   std::shared_ptr<vytserver::config::ServerConfig> network_ =
-      *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+      *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr, nullptr);
 };
 
 TEST_F(SuiteTaskTest, SelectionOrderCopiesAndCount) {

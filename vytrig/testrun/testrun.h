@@ -98,6 +98,10 @@ class Testrun : public vytserver::runtypes::TestRun {
   std::string TestArtifactsPath() const override { return testArtifactsPath_; }
   std::chrono::system_clock::time_point StartTime() const override { return startTime_; }
   vytserver::runtypes::RunContext& Context() override { return *adapter_; }
+  const std::optional<device::types::Device>& DeviceUnderTest() const override { return Device; }
+  const std::optional<device::types::MatchedGlobalResourceDevices>& MatchedResourceDevices() const override {
+    return MatchedResources;
+  }
 
   // The slice of the run the reporter reads, and the fields it writes back.
   junitreporter::types::Testrun ToReportRecord() const;

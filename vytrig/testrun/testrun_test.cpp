@@ -24,7 +24,7 @@ std::string Seen(const std::vector<std::string>& env, const std::string& key) {
 class TestrunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    network_ = *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+    network_ = *vytserver::config::NewServerConfig(nullptr, nullptr, nullptr, nullptr, nullptr);
     network_->SetListeningPort(5555);
     tc_ = std::make_shared<suite::types::TestCase>();
     tc_->Id = "c";
@@ -177,7 +177,13 @@ TEST_F(TestrunTest, WithReportRecordWritesBackThroughTheCallbackView) {
     std::string TestArtifactsPath() const override { return ""; }
     std::chrono::system_clock::time_point StartTime() const override { return {}; }
     vytserver::runtypes::RunContext& Context() override { std::abort(); }
+    const std::optional<device::types::Device>& DeviceUnderTest() const override { return device; }
+    const std::optional<device::types::MatchedGlobalResourceDevices>& MatchedResourceDevices() const override {
+      return matched;
+    }
     vytserver::runtypes::TestCaseInfo info{"c", "s", "g", "g_c", ""};
+    std::optional<device::types::Device> device;
+    std::optional<device::types::MatchedGlobalResourceDevices> matched;
   } foreign;
   bool called = false;
   EXPECT_FALSE(WithReportRecord(foreign, [&](junitreporter::types::Testrun&) -> base::Status {

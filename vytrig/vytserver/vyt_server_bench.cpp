@@ -28,7 +28,7 @@ void BM_GetContextValueRoundTrip(benchmark::State& state) {
   info.GroupId = "grp";
   info.UniqueId = "grp_case";
   (void)tracker->StoreTestRun("grp_case", std::make_shared<vs::testsupport::FakeTestRun>(info, "/tmp", context));
-  auto config = vs::config::NewServerConfig(log, log, tracker, nullptr);
+  auto config = vs::config::NewServerConfig(log, log, tracker, nullptr, nullptr);
   auto server = vs::NewVytServer(*config, std::make_shared<vs::testsupport::MemoryResults>());
   if (!server->StartListening(0)) {
     state.SkipWithError("cannot listen");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/loopbackhttp/client.h"
+#include "vytrig/vytserver/test_client.h"
 #include "vytrig/vytserver/handlers/getContextValueHandler/v1/handler.h"
 #include "vytrig/vytserver/testsupport/fakes.h"
 
@@ -20,10 +21,7 @@ using nlohmann::json;
 using tests::support::loopbackhttp::Client;
 using handlers::getContextValueHandler::v1::Base64;
 
-struct Answer {
-  int status = 0;
-  json body;
-};
+using testing::Answer;
 
 // A listening server with one stored run, "grp_case", of suite "suite".
 class VytServerTest : public ::testing::Test {
@@ -47,7 +45,7 @@ class VytServerTest : public ::testing::Test {
                                                          std::chrono::system_clock::now() - 2100ms);
       ASSERT_TRUE(tracker_->StoreTestRun("grp_case", run_));
     }
-    auto config = config::NewServerConfig(consoleLog_, fileLog_, tracker_, debug ? context_ : nullptr);
+    auto config = config::NewServerConfig(consoleLog_, fileLog_, tracker_, nullptr, debug ? context_ : nullptr);
     ASSERT_TRUE(config.has_value());
     config_ = *config;
     server_ = NewVytServer(config_, results_);
@@ -56,12 +54,7 @@ class VytServerTest : public ::testing::Test {
   }
 
   Answer Call(const std::string& op, json body, const std::string& uniqueId = "grp_case") {
-    body["secret"] = config_->Secret();
-    body["uniqueId"] = uniqueId;
-    auto r = client_->Post("/" + op + "/v1", body.dump());
-    EXPECT_TRUE(r.has_value()) << r.error().What();
-    if (!r) return {};
-    return {r->status, json::parse(r->body)};
+    return testing::CallOperation(*client_, *config_, op, std::move(body), uniqueId);
   }
 
   std::shared_ptr<logger::MemorySink> consoleSink_ = std::make_shared<logger::MemorySink>();
@@ -99,7 +92,7 @@ TEST_F(VytServerTest, ListenStopAndListenAgain) {
 
 TEST_F(VytServerTest, RoutesAreExactAndTakeAnyMethod) {
   for (const char* target : {"/pollForNotifications/v2", "/pollForNotifications/v1/", "/pollforNotifications/v1",
-                             "/executeOnDevice/v1"}) {
+                             "/executeOnDevice/v2"}) {
     auto r = client_->Post(target, "{}");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->status, 404) << target;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/base64/base64.h"
+
 namespace vytrig::common::httprest {
 
 namespace {
@@ -74,6 +76,18 @@ void FieldReader::Bool(const char* key, bool& out) {
       Mismatch(key, "bool", *v);
     }
   }
+}
+
+void FieldReader::Bytes(const char* key, std::string& out) {
+  auto* v = Find(key);
+  if (!v) return;
+  if (!v->is_string()) return Mismatch(key, "base64 string", *v);
+  auto bytes = base::base64::Decode(v->get_ref<const std::string&>());
+  if (!bytes) {
+    error_ = base::Error(std::string("cannot read \"") + key + "\": " + bytes.error().What());
+    return;
+  }
+  out = std::move(*bytes);
 }
 
 void FieldReader::StringList(const char* key, std::vector<std::string>& out) {

@@ -25,6 +25,8 @@ class FieldReader {
   void String(const char* key, std::string& out);
   void Int64(const char* key, std::int64_t& out);
   void Bool(const char* key, bool& out);
+  // Bytes written as standard base64 text.
+  void Bytes(const char* key, std::string& out);
   void StringList(const char* key, std::vector<std::string>& out);
   void StringMap(const char* key, std::map<std::string, std::string>& out);
   // Any JSON value; an explicit null is kept as null.

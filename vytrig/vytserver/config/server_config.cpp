@@ -26,6 +26,7 @@ base::Result<std::string> NewSecret() {
 base::Result<std::shared_ptr<ServerConfig>> NewServerConfig(
     logger::LoggerPtr consoleLogger, logger::LoggerPtr fileLogger,
     std::shared_ptr<testRunTracker::TestRunTracker> testRunTracker,
+    std::shared_ptr<device::connectable::Manager> connectableManager,
     std::shared_ptr<runtypes::RunContext> debugContext) {
   auto secret = NewSecret();
   if (!secret) return std::unexpected(secret.error());
@@ -35,6 +36,7 @@ base::Result<std::shared_ptr<ServerConfig>> NewServerConfig(
   c->consoleLogger_ = consoleLogger ? std::move(consoleLogger) : logger::Default();
   c->fileLogger_ = fileLogger ? std::move(fileLogger) : logger::Default();
   c->testRunTracker_ = std::move(testRunTracker);
+  c->connectableManager_ = std::move(connectableManager);
   c->debugContext_ = std::move(debugContext);
   return c;
 }

@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+#include "vytrig/vytserver/device/connectable/connectable.h"
+
 namespace vytrig::vytserver::config {
 namespace {
 
@@ -21,7 +23,7 @@ TEST(ServerConfigTest, SecretIsAFreshRandomV4Uuid) {
 }
 
 TEST(ServerConfigTest, DebugModeExactlyWithoutTrackerAndPortStartsAtZero) {
-  auto normal = NewServerConfig(nullptr, nullptr, testRunTracker::NewTestRunTracker(nullptr), nullptr);
+  auto normal = NewServerConfig(nullptr, nullptr, testRunTracker::NewTestRunTracker(nullptr), nullptr, nullptr);
   ASSERT_TRUE(normal.has_value());
   EXPECT_FALSE((*normal)->IsDebugMode());
   EXPECT_EQ((*normal)->ListeningPort(), 0);
@@ -29,9 +31,13 @@ TEST(ServerConfigTest, DebugModeExactlyWithoutTrackerAndPortStartsAtZero) {
   (*normal)->SetListeningPort(4321);
   EXPECT_EQ((*normal)->ListeningPort(), 4321);
 
-  auto debug = NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ((*normal)->ConnectableManager(), nullptr);
+
+  auto manager = device::connectable::NewNoDevicesManager();
+  auto debug = NewServerConfig(nullptr, nullptr, nullptr, manager, nullptr);
   ASSERT_TRUE(debug.has_value());
   EXPECT_TRUE((*debug)->IsDebugMode());
+  EXPECT_EQ((*debug)->ConnectableManager(), manager);
   EXPECT_NE((*debug)->Secret(), (*normal)->Secret());
 }
 

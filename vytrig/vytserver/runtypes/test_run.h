@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "vytrig/device/types/types.h"
 #include "vytrig/vytserver/runtypes/run_context.h"
 
 namespace vytrig::vytserver::runtypes {
@@ -26,6 +28,12 @@ class TestRun {
   virtual std::string TestArtifactsPath() const = 0;
   virtual std::chrono::system_clock::time_point StartTime() const = 0;
   virtual RunContext& Context() = 0;
+  // The run's own copy of its device under test; absent when the test case
+  // needs none.
+  virtual const std::optional<vytrig::device::types::Device>& DeviceUnderTest() const = 0;
+  // The resource devices matched to the test case's required resources, in
+  // requirement order; absent when it requires none.
+  virtual const std::optional<vytrig::device::types::MatchedGlobalResourceDevices>& MatchedResourceDevices() const = 0;
 };
 
 }  // namespace vytrig::vytserver::runtypes

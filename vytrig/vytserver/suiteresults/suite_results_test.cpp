@@ -31,7 +31,7 @@ class SuiteResultsTest : public ::testing::Test {
     input.ReportPath = tmp.Path();
     reporter = junitreporter::NewReporter(input, std::make_shared<NoMetrics>());
     suitereporter::Set(reporter);
-    auto network = *config::NewServerConfig(nullptr, nullptr, nullptr, nullptr);
+    auto network = *config::NewServerConfig(nullptr, nullptr, nullptr, nullptr, nullptr);
     auto tc = std::make_shared<suite::types::TestCase>();
     tc->Id = "c1";
     tc->GroupId = "g1";

@@ -39,9 +39,22 @@ class FakeTestRun : public runtypes::TestRun {
   std::string TestArtifactsPath() const override { return artifacts_; }
   std::chrono::system_clock::time_point StartTime() const override { return start_; }
   runtypes::RunContext& Context() override { return *context_; }
+  const std::optional<vytrig::device::types::Device>& DeviceUnderTest() const override { return device_; }
+  const std::optional<vytrig::device::types::MatchedGlobalResourceDevices>& MatchedResourceDevices() const override {
+    return matched_;
+  }
+
+  // Set before the run is stored.
+  void SetDevices(std::optional<vytrig::device::types::Device> device,
+                  std::optional<vytrig::device::types::MatchedGlobalResourceDevices> matched) {
+    device_ = std::move(device);
+    matched_ = std::move(matched);
+  }
 
  private:
   runtypes::TestCaseInfo testCase_;
+  std::optional<vytrig::device::types::Device> device_;
+  std::optional<vytrig::device::types::MatchedGlobalResourceDevices> matched_;
   std::string artifacts_;
   std::shared_ptr<runtypes::RunContext> context_;
   std::chrono::system_clock::time_point start_;

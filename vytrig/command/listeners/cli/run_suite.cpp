@@ -24,6 +24,8 @@
 #include "vytrig/suite/defaults.h"
 #include "vytrig/versionupdate/suite_info.h"
 #include "vytrig/vytContext/context.h"
+#include "vytrig/vytserver/device/connectable/filter/filter.h"
+#include "vytrig/vytserver/device/creators/creators.h"
 
 namespace vytrig::cli {
 namespace {
@@ -284,11 +286,21 @@ base::Status Command::RunSuites() {
   }
   logger::LoggerPtr serverLogger = logger::Find("vyt_server.log");
   if (!serverLogger) serverLogger = def;
+  auto store = vytserver::device::creators::NewConnectableStore(info->first, info->second, serverLogger);
+  if (!store) return fail("Unable to setup devices", store.error());
 
+  // A run connects its devices when it is stored in the tracker and
+  // disconnects them when it is removed.
   auto tracker = vytserver::testRunTracker::NewTestRunTracker(serverLogger);
+  auto connectables = vytserver::device::connectable::NewManager(
+      vytserver::device::connectable::filter::NewTestRunFilter(tracker), *store, serverLogger);
+  tracker->RegisterTestRunStartHook([connectables](const std::string& id) { return connectables->ConnectToDevices(id); },
+                                    false);
+  tracker->RegisterTestRunEndHook(
+      [connectables](const std::string& id) { return connectables->DisconnectFromDevices(id); }, true);
 
   auto taskManager = serviceManager_->TaskManagerInstance();
-  auto server = serviceManager_->ServerInstance(tracker, nullptr, serverLogger, def);
+  auto server = serviceManager_->ServerInstance(connectables, tracker, nullptr, serverLogger, def);
   if (!server) return fail("Failed to start Vyt server", server.error());
   auto taskRunner = serviceManager_->TaskRunnerInstance();
   auto earlyExit = serviceManager_->EarlyExitManagerInstance(tracker);

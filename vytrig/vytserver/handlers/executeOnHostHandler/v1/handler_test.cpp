@@ -49,7 +49,7 @@ class ExecuteOnHostTest : public ::testing::Test {
     ASSERT_TRUE(tracker_->StoreTestRun("grp_case", std::make_shared<testsupport::FakeTestRun>(
                                                        info, artifacts_.string(),
                                                        std::make_shared<testsupport::MemoryContext>())));
-    auto config = config::NewServerConfig(nullptr, log_, tracker_, nullptr);
+    auto config = config::NewServerConfig(nullptr, log_, tracker_, nullptr, nullptr);
     ASSERT_TRUE(config.has_value());
     config_ = *config;
     HostCommandOptions o;

@@ -1,6 +1,6 @@
 #include "vytrig/vytserver/handlers/getContextValueHandler/v1/handler.h"
 
-#include <openssl/evp.h>
+#include "base/base64/base64.h"
 
 #include "base/jsonio/json_writer.h"
 
@@ -22,13 +22,7 @@ void GetContextValueRequest::Decode(httprest::FieldReader& in) {
   for (const auto& [k, v] : extra->items()) ExtraDefs[k] = v;
 }
 
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
+std::string Base64(const std::string& bytes) { return base::base64::Encode(bytes); }
 
 base::Status GetContextValueResponseWrapper::Encode(nlohmann::ordered_json& out) const {
   HttpResponseBase::Encode(out);

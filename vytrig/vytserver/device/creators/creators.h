@@ -1,0 +1,25 @@
+// The table of connection creators by protocol name that the run commands
+// hand to the connectable store, and the store made over it. "ssh" is in
+// the table but this build has no SSH transport: every SSH device or
+// resource device is refused, with that reason, when the store is built.
+// Stateless; safe from any thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/result/result.h"
+#include "vytrig/vytserver/device/connectable/connectable.h"
+
+namespace vytrig::vytserver::device::creators {
+
+// "ssh", "docker", "uart", "pc" and "no-op" ("pc" and "no-op" share the
+// dummy creator).
+connectable::ConnectionCreators ConnectionCreators();
+
+// NewStore over ConnectionCreators(); its result unchanged.
+base::Result<std::shared_ptr<connectable::Store>> NewConnectableStore(
+    const std::vector<vytrig::device::types::Device>& devices,
+    const std::vector<vytrig::device::types::GlobalResourceDevice>& resources, logger::LoggerPtr logger);
+
+}  // namespace vytrig::vytserver::device::creators

@@ -1,0 +1,30 @@
+// readFromDevice: opens, reads and closes the serial console of a device of
+// the test run through its serial runner, one step per request. The port
+// stays open between requests in the device's connection. Read-only after
+// construction; serves many requests at once (reads of one port are
+// expected one at a time).
+#pragma once
+
+#include <memory>
+
+#include "vytrig/vytserver/handlers/common/v1/devicehandler/device_handler.h"
+#include "vytrig/vytserver/handlers/readFromDeviceHandler/v1/types/types.h"
+
+namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1 {
+
+struct Session : vytrig::common::httprest::HttpSessionBase {
+  std::shared_ptr<device::connectivity::SerialRunner> deviceRunner;
+};
+
+class Handler : public common::v1::devicehandler::DeviceHandlerBase {
+ public:
+  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
+  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
+                        vytrig::common::httprest::HttpRequestBase& request) override;
+  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
+                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+};
+
+std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+
+}  // namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1
