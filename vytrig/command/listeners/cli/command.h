@@ -46,6 +46,7 @@ class Command {
   base::Status ListSuites();
   base::Status ListGroups();
   base::Status ListTestCases();
+  base::Status ListSupportedProducts();
   base::Status NotAvailable(const std::string& name);
   // The repository, or 1 on the shutdown queue and its error.
   base::Result<std::shared_ptr<suite::SuiteManager>> Repository();
