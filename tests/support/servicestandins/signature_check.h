@@ -1,6 +1,6 @@
 // Checks a recorded request's version-4 signature the way the services do,
-// written apart from the SDK's signers (OpenSSL digests and HMAC only) so a
-// fault shared by both signers cannot hide itself. Pure function.
+// through the tests' own HMAC chain (written apart from the SDK's signers,
+// so a fault shared by both signers cannot hide itself). Pure function.
 #pragma once
 
 #include <string>
