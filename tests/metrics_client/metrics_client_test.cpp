@@ -175,7 +175,7 @@ TEST(MetricClientTest, RetriesServerFailuresAndDroppedConnections) {
   EXPECT_FALSE(f.Logged("All retries in SendMetrics failed"));
 }
 
-TEST(MetricClientTest, GivesUpAsThePartSays) {
+TEST(MetricClientTest, GivesUpOnRefusalsAtOnceAndOnFailuresAfterFourAttempts) {
   struct Case {
     const char* name;
     Reply reply;

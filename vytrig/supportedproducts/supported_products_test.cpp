@@ -16,7 +16,7 @@ TEST(SupportedProductsTest, OlderProductsFirstThenOlderSuites) {
     std::vector<SupportedVersion> want;
   };
   const Case cases[] = {
-      {"the Part's example",
+      {"three entries of two products",
        {{"2.1", "1.2.0"}, {"2.0", "1.0.0"}, {"2.1", "1.1.0"}},
        {{"2.0", "1.0.0"}, {"2.1", "1.1.0"}, {"2.1", "1.2.0"}}},
       {"parts compared as numbers",

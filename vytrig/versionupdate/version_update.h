@@ -1,9 +1,8 @@
-// The runner's update check, made before a suite run starts: it asks the
-// maker's update service for the latest runner release of the installed
-// suite family, tells the user when a newer one exists, offers to stop so
-// they can fetch it by hand, and records the outcome as a metric. Runs on
-// the caller's thread; the console prompt reads standard input on a thread
-// of its own. A Versionupdatestruct is used by one thread at a time.
+// The runner's update check before a suite run: asks the update service for
+// the latest runner release of the installed suite family, offers to stop
+// when a newer one exists, and sends the outcome as a metric. Runs on the
+// caller's thread (the prompt reads standard input on a thread of its own);
+// a Versionupdatestruct is used by one thread at a time.
 #pragma once
 
 #include <chrono>

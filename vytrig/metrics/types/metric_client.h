@@ -1,9 +1,8 @@
-// The metrics client that gathers metrics in memory and uploads them in
-// batches, one signed JSON document per batch: at each tick of its interval,
-// when a batch is full, and at Finalize. A batching thread owned by the
-// client starts the uploads, each on a sending thread of its own; callers'
-// threads only append to the batch. Every method may be called from any
-// thread; the destructor cancels sends under way and joins every thread.
+// The metrics client: metrics gathered in memory, uploaded as one signed JSON
+// document per batch at each tick of its interval, when a batch is full and
+// at Finalize. Callers only append; the client's batching thread starts each
+// upload on a sending thread. Every method may be called from any thread; the
+// destructor cancels sends under way and joins every thread it started.
 #pragma once
 
 #include <chrono>
