@@ -5,6 +5,21 @@ set(VYT_UPDATE_SERVICE_PROD_URI "https://updates.vytrig.invalid/prod" CACHE STRI
     "Base address of the update service's production stage")
 set(VYT_UPDATE_SERVICE_BETA_URI "https://updates.vytrig.invalid/beta" CACHE STRING
     "Base address of the update service's beta stage")
+set(VYT_METRICS_SERVICE_HOST "metrics.vytrig.invalid" CACHE STRING "Host of the metrics service")
+set(VYT_METRICS_SERVICE_REGION "us-east-1" CACHE STRING "Signing region of the metrics service")
+# Where users of each suite family find runner releases and the product
+# itself; shown by the runner's update prompt.
+set(VYT_ZELKOS_RELEASES_URL "https://docs.vytrig.invalid/zelkos/versions" CACHE STRING
+    "Page of runner releases for Zelkos")
+set(VYT_ZELKOS_SOURCE_URL "https://source.vytrig.invalid/zelkos" CACHE STRING "Zelkos source repository")
+set(VYT_THORNMOSS_V2_RELEASES_URL "https://docs.vytrig.invalid/thornmoss-v2/versions" CACHE STRING
+    "Page of runner releases for Thornmoss version 2")
+set(VYT_THORNMOSS_V2_INSTALL_URL "https://docs.vytrig.invalid/thornmoss-v2/install" CACHE STRING
+    "How to install Thornmoss version 2")
+set(VYT_THORNMOSS_RELEASES_URL "https://docs.vytrig.invalid/thornmoss/versions" CACHE STRING
+    "Page of runner releases for Thornmoss")
+set(VYT_THORNMOSS_DOWNLOAD_URL "https://docs.vytrig.invalid/thornmoss/download" CACHE STRING
+    "Where the Thornmoss core is downloaded")
 # Integrity key of the qualification report (64 hex digits, AES-256) and the
 # identifier written beside it. The defaults are a public test key for tests
 # and development builds; a release build passes its own on the command

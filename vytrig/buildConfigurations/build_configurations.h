@@ -1,9 +1,11 @@
 // Settings fixed at build time: build type, the runner's version and the
-// address and signing name of the maker's update service. Immutable after
-// start-up; read from any thread.
+// addresses and signing names of the maker's update and metrics services.
+// Immutable after start-up; read from any thread.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vytrig::buildconfigurations {
 
@@ -12,13 +14,26 @@ struct CompileTimeConfig {
   std::string VytVersion;  // "<major>.<minor>.<patch>" normally
   std::string CloudBasedTestSuitesApiUri;
   std::string CloudBasedTestSuitesServiceName;
+  std::string MetricsServiceUrl;  // "https://<host>/prod/metrics"
+  std::string MetricsServiceRegion;
 };
 
 // Derives the settings from the raw build values: a build type other than
 // "dev" is "release"; an empty version is "3.0.0".
 CompileTimeConfig MakeConfig(const std::string& buildType, const std::string& vytVersion);
 
-// The process-wide settings from the generated build header.
+// Test installations point the runner at loopback stand-ins of the two
+// services through these variables. A value that is not an http(s) address
+// on 127.0.0.0/8 is ignored, so they can never send a signed request off
+// the host.
+inline constexpr char kLoopbackMetricsUrlVariable[] = "VYT_LOOPBACK_METRICS_URL";
+inline constexpr char kLoopbackUpdateServiceUriVariable[] = "VYT_LOOPBACK_UPDATE_SERVICE_URI";
+bool IsLoopbackUrl(std::string_view url);
+CompileTimeConfig WithLoopbackOverrides(CompileTimeConfig config,
+                                        const std::function<const char*(const char*)>& lookupEnv);
+
+// The process-wide settings from the generated build header, with the
+// loopback overrides of the environment.
 const CompileTimeConfig& Config();
 
 // Overrides the process-wide settings (tests only).

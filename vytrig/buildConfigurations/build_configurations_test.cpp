@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vytrig::buildconfigurations {
 namespace {
 
@@ -24,6 +26,46 @@ TEST(BuildConfigurationsTest, DerivesSettingsFromRawValues) {
     EXPECT_EQ(got.CloudBasedTestSuitesServiceName, c.wantService) << c.name;
     EXPECT_TRUE(got.CloudBasedTestSuitesApiUri.ends_with(c.wantPathSuffix)) << c.name;
   }
+}
+
+TEST(BuildConfigurationsTest, LoopbackOverridesAcceptOnlyLoopbackAddresses) {
+  struct Case {
+    const char* url;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/prod/metrics", true},
+      {"https://127.9.8.7/prod", true},
+      {"http://127.0.0.1", true},
+      {"http://128.0.0.1:80/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://127.0.0/", false},
+      {"http://127.0.0.256/", false},
+      {"http://127.0.0.01/", false},
+      {"http://localhost:80/", false},
+      {"ftp://127.0.0.1/", false},
+      {"127.0.0.1:80", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLoopbackUrl(c.url), c.loopback) << c.url;
+
+  auto base = MakeConfig("release", "4.9.0");
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> const char* {
+      auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  auto got = WithLoopbackOverrides(base, env({{kLoopbackMetricsUrlVariable, "http://127.0.0.1:9/prod/metrics"},
+                                              {kLoopbackUpdateServiceUriVariable, "http://127.0.0.2:9/prod"}}));
+  EXPECT_EQ(got.MetricsServiceUrl, "http://127.0.0.1:9/prod/metrics");
+  EXPECT_EQ(got.CloudBasedTestSuitesApiUri, "http://127.0.0.2:9/prod");
+  got = WithLoopbackOverrides(base, env({{kLoopbackMetricsUrlVariable, "https://collector.example.com/prod/metrics"},
+                                         {kLoopbackUpdateServiceUriVariable, "http://10.0.0.1/prod"}}));
+  EXPECT_EQ(got.MetricsServiceUrl, base.MetricsServiceUrl);
+  EXPECT_EQ(got.CloudBasedTestSuitesApiUri, base.CloudBasedTestSuitesApiUri);
+  EXPECT_TRUE(base.MetricsServiceUrl.starts_with("https://"));
+  EXPECT_TRUE(base.MetricsServiceUrl.ends_with("/prod/metrics"));
 }
 
 TEST(BuildConfigurationsTest, DefaultBuildIsTheReleasedVersion) {

@@ -8,6 +8,7 @@
 #include "vytrig/device/loaders.h"
 #include "vytrig/jsonValidation/schema_check.h"
 #include "vytrig/logger/logger.h"
+#include "vytrig/metrics/reporter_metrics.h"
 #include "vytrig/orchestrator/test_orchestrator.h"
 #include "vytrig/secrets/secrets.h"
 #include "vytrig/suitereporter/suite_reporter.h"
@@ -152,7 +153,7 @@ base::Status StartSuiteCommand::Execute(const Services& s) {
   in.StartTime = std::chrono::system_clock::now();
   in.Userdata = param.UserData;
   in.QualificationRun = qualificationRun;
-  auto reporter = junitreporter::NewReporter(std::move(in), nullptr);
+  auto reporter = junitreporter::NewReporter(std::move(in), metrics::NewReporterMetrics(s.Executor->Metrics()));
   suitereporter::Set(reporter);
 
   auto secretsContext = vytContext::NewContext();

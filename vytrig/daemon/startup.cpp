@@ -18,6 +18,7 @@
 #include "base/panic/panic.h"
 #include "vytrig/command/listeners/resolve.h"
 #include "vytrig/common/credentials/credentials.h"
+#include "vytrig/common/metrics/metrics_client.h"
 #include "vytrig/execution/recover_panic.h"
 #include "vytrig/persistentDatabase/dbManager/db_manager.h"
 #include "vytrig/daemon/executor_options.h"
@@ -212,6 +213,8 @@ int Main(const std::vector<std::string>& args) {
     auto profile = conf->AuthInfo ? conf->AuthInfo->Creds.Profile : "";
     if (auto creds = credentials::GetKezCredentials(method, profile); !creds) {
       logger::Default()->Error("Unable to get Kez creds", {F("error", creds.error())});
+    } else {
+      metricsClient = commonmetrics::GetMetricsClient(*creds, logger::Get("metrics.log"));
     }
     logger::Get("metrics.log")->SetLevel(logger::Level::Debug);
     SetDimensions(*metricsClient, exec->ID(), *conf);

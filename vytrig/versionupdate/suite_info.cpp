@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "build_settings.h"
 #include "vytrig/logger/logger.h"
 
 namespace vytrig::versionupdate {
@@ -9,11 +10,9 @@ namespace vytrig::versionupdate {
 base::Result<ProductInfo> GetSuiteInfo(const std::string& testPath) {
   logger::Get("test_manager.log")->Info("Getting test suite name");
   static const ProductInfo families[] = {
-      {"Zelkos", "Zlk", "https://docs.vytrig.invalid/zelkos/versions", "https://source.vytrig.invalid/zelkos"},
-      {"Kez Thornmoss v2", "Qavn2", "https://docs.vytrig.invalid/thornmoss-v2/versions",
-       "https://docs.vytrig.invalid/thornmoss-v2/install"},
-      {"Kez Thornmoss", "Qavn", "https://docs.vytrig.invalid/thornmoss/versions",
-       "https://docs.vytrig.invalid/thornmoss/download"},
+      {"Zelkos", "Zlk", build_settings::kZelkosReleasesUrl, build_settings::kZelkosSourceUrl},
+      {"Kez Thornmoss v2", "Qavn2", build_settings::kThornmossV2ReleasesUrl, build_settings::kThornmossV2InstallUrl},
+      {"Kez Thornmoss", "Qavn", build_settings::kThornmossReleasesUrl, build_settings::kThornmossDownloadUrl},
   };
   std::vector<std::string> names;
   std::error_code ec;
@@ -26,7 +25,7 @@ base::Result<ProductInfo> GetSuiteInfo(const std::string& testPath) {
       if (n.starts_with(f.Name)) return f;
     }
   }
-  return base::Fail("no test suites were found");
+  return base::Fail(kNoTestSuitesFound);
 }
 
 }  // namespace vytrig::versionupdate

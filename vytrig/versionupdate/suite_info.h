@@ -14,6 +14,8 @@ struct ProductInfo {
   std::string SourceCodeLink;
 };
 
+inline constexpr char kNoTestSuitesFound[] = "no test suites were found";
+
 // The first family, in the order Zlk, Qavn2, Qavn, with an entry under
 // testPath whose name starts with its id; "no test suites were found"
 // otherwise.

@@ -11,7 +11,9 @@ namespace vytrig::testing {
 
 namespace fs = std::filesystem;
 
-Installation::Installation() {
+Installation::Installation()
+    : metrics_(std::make_unique<tests::support::servicestandins::MetricsService>()),
+      updates_(std::make_unique<tests::support::servicestandins::UpdateService>()) {
   fs::create_directories(Root() + "/bin");
   fs::create_directories(Root() + "/tests");
   fs::create_directories(TmpDir());
@@ -71,10 +73,17 @@ pid_t Spawn(const Installation& inst, const std::vector<std::string>& args, cons
 
 }  // namespace
 
+std::vector<std::string> Installation::Environment(const std::vector<std::string>& env) const {
+  std::vector<std::string> out{"VYT_LOOPBACK_METRICS_URL=" + metrics_->Url(),
+                               "VYT_LOOPBACK_UPDATE_SERVICE_URI=" + updates_->BaseUri()};
+  out.insert(out.end(), env.begin(), env.end());
+  return out;
+}
+
 RunResult Installation::Run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  pid_t pid = Spawn(*this, args, env, out[1], err[1]);
+  pid_t pid = Spawn(*this, args, Environment(env), out[1], err[1]);
   ::close(out[1]);
   ::close(err[1]);
   RunResult r;
@@ -91,7 +100,7 @@ RunResult Installation::Run(const std::vector<std::string>& args, const std::vec
 
 pid_t Installation::Start(const std::vector<std::string>& args) const {
   int devnull = ::open("/dev/null", O_WRONLY);
-  pid_t pid = Spawn(*this, args, {}, devnull, devnull);
+  pid_t pid = Spawn(*this, args, Environment({}), devnull, devnull);
   ::close(devnull);
   return pid;
 }

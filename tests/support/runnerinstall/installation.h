@@ -1,16 +1,21 @@
 // A throw-away runner installation for process tests: bin/vytrig (a copy
 // of the built program), configs/config.json, tests/ and a private TMPDIR
-// so the single-instance lock does not meet other tests.
+// so the single-instance lock does not meet other tests. Its runs talk to
+// loopback stand-ins of the metrics and update services that live as long
+// as the installation.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/testing/temp_dir.h"
+#include "tests/support/servicestandins/metrics_service.h"
+#include "tests/support/servicestandins/update_service.h"
 
 namespace vytrig::testing {
 
@@ -37,8 +42,16 @@ class Installation {
   // Starts the runner without waiting; returns its pid.
   pid_t Start(const std::vector<std::string>& args) const;
 
+  tests::support::servicestandins::MetricsService& MetricsService() const { return *metrics_; }
+  tests::support::servicestandins::UpdateService& UpdateService() const { return *updates_; }
+
  private:
+  // The variables that point a run at the stand-ins, ahead of the caller's.
+  std::vector<std::string> Environment(const std::vector<std::string>& env) const;
+
   base::testing::TempDir tmp_;
+  std::unique_ptr<tests::support::servicestandins::MetricsService> metrics_;
+  std::unique_ptr<tests::support::servicestandins::UpdateService> updates_;
 };
 
 inline constexpr const char* kDefaultConfig = R"({

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <set>
 
 namespace tests::support::scriptedhttp {
@@ -59,13 +60,18 @@ struct ScriptedServer::Impl {
   std::set<std::shared_ptr<tcp::socket>> sockets;  // io thread only
 
   mutable std::mutex mu;
+  mutable std::condition_variable recorded;
   std::deque<Reply> script;
   Reply fallback;
+  std::function<std::optional<Reply>(const RecordedRequest&)> responder;
   std::vector<RecordedRequest> requests;
   int connections = 0;
 
-  Reply NextReply() {
+  Reply NextReply(const RecordedRequest& req) {
     std::lock_guard<std::mutex> g(mu);
+    if (responder) {
+      if (auto r = responder(req)) return *r;
+    }
     if (script.empty()) return fallback;
     Reply r = std::move(script.front());
     script.pop_front();
@@ -166,7 +172,7 @@ struct ScriptedServer::Impl {
           co_await asio::async_write(s, asio::buffer(cont), asio::as_tuple(asio::use_awaitable));
         } else {
           Record(req);
-          co_await Answer(sp, NextReply(), /*close=*/true);
+          co_await Answer(sp, NextReply(req), /*close=*/true);
           co_return;
         }
       }
@@ -190,7 +196,7 @@ struct ScriptedServer::Impl {
         buf.erase(0, n);
       }
       Record(req);
-      Reply r = NextReply();
+      Reply r = NextReply(req);
       if (!co_await Answer(sp, r, false)) co_return;
     }
   }
@@ -198,6 +204,7 @@ struct ScriptedServer::Impl {
   void Record(RecordedRequest req) {
     std::lock_guard<std::mutex> g(mu);
     requests.push_back(std::move(req));
+    recorded.notify_all();
   }
 
   // Writes the answer; false when the connection is finished.
@@ -284,6 +291,16 @@ void ScriptedServer::SetDefault(Reply reply) {
 std::vector<RecordedRequest> ScriptedServer::Requests() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->requests;
+}
+
+void ScriptedServer::SetResponder(std::function<std::optional<Reply>(const RecordedRequest&)> responder) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->responder = std::move(responder);
+}
+
+bool ScriptedServer::WaitForRequests(size_t n, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->recorded.wait_for(g, limit, [&] { return impl_->requests.size() >= n; });
 }
 
 int ScriptedServer::Connections() const {

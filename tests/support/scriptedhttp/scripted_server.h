@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -86,9 +88,15 @@ class ScriptedServer {
   // Appends replies to the script; the default answers once it runs out.
   void Script(std::vector<Reply> replies);
   void SetDefault(Reply reply);
+  // Answers the requests it gives a reply for, ahead of the script (for
+  // stand-ins that answer by path). Runs on the server's thread.
+  void SetResponder(std::function<std::optional<Reply>(const RecordedRequest&)> responder);
 
   std::vector<RecordedRequest> Requests() const;
   int Connections() const;
+  // Waits until at least n requests have been recorded or the limit has
+  // passed; answers whether they were.
+  bool WaitForRequests(size_t n, std::chrono::milliseconds limit) const;
 
   // Closes the listening socket (connections are then refused) and opens
   // it again on the same port.

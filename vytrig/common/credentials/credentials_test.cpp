@@ -1,4 +1,5 @@
 #include "vytrig/common/credentials/credentials.h"
+#include "vytrig/common/credentials/v2_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,22 @@ TEST(GetSuiteCredentialsFromKezTest, CopiesTheCurrentValueOrFails) {
   auto bad = GetSuiteCredentialsFromKez(conf);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().What(), "invalid method used to input kez credentials");
+}
+
+TEST(V2CredentialsProviderTest, ReadsTheCacheAndItsExpiry) {
+  auto fixed = NewV2CredentialsProvider(kez::credentials::NewStaticCredentials("AKID", "SECRET", "TOKEN"));
+  auto got = fixed->Retrieve();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->AccessKeyID, "AKID");
+  EXPECT_EQ(got->SecretAccessKey, "SECRET");
+  EXPECT_EQ(got->SessionToken, "TOKEN");
+  EXPECT_EQ(got->Source, "");
+  EXPECT_FALSE(got->CanExpire);  // fixed keys have no expiry
+
+  auto missing = NewV2CredentialsProvider(kez::credentials::NewStaticCredentials("", "", ""));
+  auto failed = missing->Retrieve();
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().What().find("EmptyStaticCreds"), std::string::npos) << failed.error().What();
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "base/panic/panic.h"
 #include "vytrig/cliutils/stdin_relay.h"
 #include "vytrig/command/listeners/cli/commands.h"
+#include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/command/listeners/cli/types/list_output.h"
+#include "vytrig/common/credentials/credentials.h"
+#include "vytrig/supportedproducts/supported_products.h"
+#include "vytrig/versionupdate/suite_info.h"
 #include "vytrig/suite/defaults.h"
 #include "vytrig/suite/types/suite_arr.h"
 #include "vytrig/persistentDatabase/dbReadWrite/database.h"
@@ -51,6 +55,7 @@ base::Status Command::Run() {
   if (name == "list-groups") return ListGroups();
   if (name == "list-test-cases") return ListTestCases();
   if (name == "run-suite") return RunSuites();
+  if (name == "list-supported-products") return ListSupportedProducts();
   return NotAvailable(name);
 }
 
@@ -142,6 +147,31 @@ base::Status Command::Version() {
   suite::types::Sort(suites);
   for (const auto& s : suites.Items) *out_ << fmt::format("Test suite version {} for {} ", s.Version, s.Title) << "\n";
   *out_ << std::flush;
+  Send(0);
+  return {};
+}
+
+base::Status Command::ListSupportedProducts() {
+  auto fail = [&](const base::Error& e, const std::string& line) -> base::Status {
+    *out_ << line << std::endl;
+    Send(1);
+    return base::Fail(e);
+  };
+  auto product = versionupdate::GetSuiteInfo(hostAgentConfig_->TestPath);
+  if (!product) {
+    bool none = product.error().What() == versionupdate::kNoTestSuitesFound;
+    return fail(product.error(), none ? "This command is only applicable for Qorin Vytrig for Zelkos and Qorin Vytrig "
+                                        "for Thornmoss products."
+                                      : product.error().What());
+  }
+  const auto& auth = hostAgentConfig_->AuthInfo;
+  auto creds = credentials::GetKezCredentials(auth ? auth->Method : "", auth ? auth->Creds.Profile : "");
+  if (!creds) return fail(creds.error(), creds.error().What());
+  const std::string& version = buildconfigurations::Config().VytVersion;
+  supportedproducts::SupportedProductsCheckerStruct checker;
+  auto rows = checker.GetSupportedProducts(*hostAgentConfig_, *creds, version, "linux", product->Name);
+  if (!rows) return fail(rows.error(), rows.error().What());
+  checker.ShowSupportedProductsTable(*rows, version, product->Name, *out_);
   Send(0);
   return {};
 }

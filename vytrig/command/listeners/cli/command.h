@@ -64,6 +64,7 @@ class Command {
   base::Status ListSuites();
   base::Status ListGroups();
   base::Status ListTestCases();
+  base::Status ListSupportedProducts();
   base::Status NotAvailable(const std::string& name);
   base::Status RunSuites();
   void reportSDKInformation(const nlohmann::json& userData);

@@ -23,6 +23,7 @@
 #include "vytrig/jsonValidation/syntax.h"
 #include "vytrig/suite/defaults.h"
 #include "vytrig/versionupdate/suite_info.h"
+#include "vytrig/versionupdate/version_update.h"
 #include "vytrig/vytContext/context.h"
 #include "vytrig/vytserver/device/connectable/filter/filter.h"
 #include "vytrig/vytserver/device/creators/creators.h"
@@ -310,6 +311,13 @@ base::Status Command::RunSuites() {
   if (!m->IsAPIAccessible() && ChooseToUpdateTemplate(forceManagedPolicyUpdate_)) {
     Send(0);
     return {};
+  }
+  if (first.SuiteId == "Zlk" || first.SuiteId == "Qavn" || first.SuiteId == "Qavn2") {
+    versionupdate::Versionupdatestruct update = versionupdate::NewVersionUpdate();
+    if (update.ChooseToUpdateVyt(*hostAgentConfig_, *m, forceVytUpdate_)) {
+      Send(0);
+      return {};
+    }
   }
 
   if (auto s = (*server)->StartListening(0); !s) return fail("Failed to start Vyt server", s.error());
