@@ -8,6 +8,7 @@
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/rest.h"
+#include "kez-sdk/private/protocol/scalar_text.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 
 namespace kez::protocol::rest {
@@ -46,50 +47,21 @@ base::Status FromHeader(const sh::FieldDesc& f, void* slot, const std::string& t
       return {};
     }
     case sh::Kind::Boolean: {
-      static const char* yes[] = {"1", "t", "T", "TRUE", "true", "True"};
-      static const char* no[] = {"0", "f", "F", "FALSE", "false", "False"};
-      for (auto* y : yes) {
-        if (text == y) return static_cast<void>(*static_cast<sh::BooleanSlot*>(slot) = true), base::Status{};
-      }
-      for (auto* n : no) {
-        if (text == n) return static_cast<void>(*static_cast<sh::BooleanSlot*>(slot) = false), base::Status{};
-      }
-      return base::Fail(fmt::format("strconv.ParseBool: parsing \"{}\": invalid syntax", text));
+      auto v = ParseBool(text);
+      if (!v) return std::unexpected(v.error());
+      *static_cast<sh::BooleanSlot*>(slot) = *v;
+      return {};
     }
     case sh::Kind::Integer: {
-      size_t pos = 0;
-      long long v = 0;
-      try {
-        v = std::stoll(text, &pos, 10);
-      } catch (...) {
-        pos = std::string::npos;
-      }
-      if (pos != text.size() || std::isspace(static_cast<unsigned char>(text[0]))) {
-        return base::Fail(fmt::format("strconv.ParseInt: parsing \"{}\": invalid syntax or out of range", text));
-      }
-      *static_cast<sh::IntegerSlot*>(slot) = v;
+      auto v = ParseInt(text);
+      if (!v) return std::unexpected(v.error());
+      *static_cast<sh::IntegerSlot*>(slot) = *v;
       return {};
     }
     case sh::Kind::Double: {
-      double v = 0;
-      if (EqualFold(text, "NaN")) {
-        v = std::nan("");
-      } else if (EqualFold(text, "Infinity")) {
-        v = INFINITY;
-      } else if (EqualFold(text, "-Infinity")) {
-        v = -INFINITY;
-      } else {
-        size_t pos = 0;
-        try {
-          v = std::stod(text, &pos);
-        } catch (...) {
-          pos = std::string::npos;
-        }
-        if (pos != text.size() || std::isspace(static_cast<unsigned char>(text[0])) || std::isalpha(static_cast<unsigned char>(text.back()))) {
-          return base::Fail(fmt::format("strconv.ParseFloat: parsing \"{}\": invalid syntax or out of range", text));
-        }
-      }
-      *static_cast<sh::DoubleSlot*>(slot) = v;
+      auto v = ParseFloat(text);
+      if (!v) return std::unexpected(v.error());
+      *static_cast<sh::DoubleSlot*>(slot) = *v;
       return {};
     }
     case sh::Kind::Timestamp: {
