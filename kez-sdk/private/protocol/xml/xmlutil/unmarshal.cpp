@@ -35,9 +35,17 @@ struct CapNode {
 };
 
 // The element name a member is read from.
-std::string_view ElementName(const sh::FieldDesc& f) {
+const char* ElementName(const sh::FieldDesc& f) {
   if (f.Has(sh::kFlattened) && f.list_member) return f.list_member;
-  return f.WireName();
+  return f.wire ? f.wire : f.name;
+}
+
+// Compares without measuring the name first: most members differ early.
+bool NameIs(const char* name, std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (name[i] != s[i]) return false;
+  }
+  return name[s.size()] == '\0';
 }
 
 bool Readable(const sh::FieldDesc& f) { return !f.Has(sh::kPrivate) && !f.Has(sh::kNoXML); }
@@ -331,7 +339,7 @@ class Decoder {
     std::vector<const sh::FieldDesc*> more;
     for (size_t i = 0; i < d.count; ++i) {
       const sh::FieldDesc& m = d.fields[i];
-      if (!Readable(m) || ElementName(m) != local) continue;
+      if (!Readable(m) || !NameIs(ElementName(m), local)) continue;
       if (set >= 0) attr_sets_[static_cast<size_t>(set)].seen[i] = true;
       if (!first) {
         first = &m;
