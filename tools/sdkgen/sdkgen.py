@@ -329,6 +329,8 @@ class Gen:
         ts = f.get("timestampFormat")
         if ts not in (None, "iso8601", "rfc822", "unixTimestamp"):
             raise ModelError("%s: unknown timestamp format %r" % (where, ts))
+        if f.get("xmlAttribute") and (isinstance(t, tuple) or t not in SCALARS or t in ("jsonvalue", "stream")):
+            raise ModelError("%s: an XML attribute holds a scalar, not %r" % (where, f["type"]))
         uri, prefix = xml_namespace(f.get("xmlNamespace"), where)
         return designated([
             ("name", cstr(f["name"])), ("type", self.tdesc(t)), ("offset", "offsetof(%s, %s)" % (self.q(rname), f["name"])),
