@@ -23,7 +23,8 @@ namespace sdkgentest {
 
 namespace srv = tests::support::scriptedhttp;
 
-class Wire : public ::testing::Test {
+// Idempotency tokens from zero bytes: 00000000-0000-4000-8000-000000000000.
+class ZeroTokens : public ::testing::Test {
  protected:
   void SetUp() override {
     prevRand_ = kez::protocol::SetRandReader([](std::span<uint8_t> b) -> base::Result<size_t> {
@@ -31,8 +32,16 @@ class Wire : public ::testing::Test {
       return b.size();
     });
   }
+  void TearDown() override { kez::protocol::SetRandReader(prevRand_); }
+
+ private:
+  kez::protocol::RandReader prevRand_;
+};
+
+class Wire : public ZeroTokens {
+ protected:
   void TearDown() override {
-    kez::protocol::SetRandReader(prevRand_);
+    ZeroTokens::TearDown();
     server.Stop();
   }
 
@@ -59,9 +68,6 @@ class Wire : public ::testing::Test {
 
   srv::ScriptedServer server;
   std::vector<std::chrono::nanoseconds> sleeps;
-
- private:
-  kez::protocol::RandReader prevRand_;
 };
 
 }  // namespace sdkgentest

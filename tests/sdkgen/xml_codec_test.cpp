@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kez-sdk/private/protocol/idempotency.h"
 #include "kez-sdk/private/protocol/xml/xmlutil/xmlutil.h"
 #include "kez-sdk/service/testquery/testquery.h"
 #include "kez-sdk/service/testxml/testxml.h"
+#include "tests/sdkgen/wire_fixture.h"
 
 namespace {
 
@@ -25,19 +25,7 @@ std::string Build(const sh::Record& r) {
   return out;
 }
 
-class XMLBody : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prev_ = kez::protocol::SetRandReader([](std::span<uint8_t> b) -> base::Result<size_t> {
-      std::fill(b.begin(), b.end(), 0);
-      return b.size();
-    });
-  }
-  void TearDown() override { kez::protocol::SetRandReader(prev_); }
-
- private:
-  kez::protocol::RandReader prev_;
-};
+using XMLBody = sdkgentest::ZeroTokens;
 
 TEST_F(XMLBody, ScalarsAreWrittenExactly) {
   testxml::Scalars s;

@@ -334,11 +334,10 @@ TEST_F(Wire, QueryErrorDocuments) {
     auto [out, err] = c.DeleteUser(std::make_shared<testquery::DeleteUserInput>(testquery::DeleteUserInput().SetUserName("u")));
     ExpectFailure(cs, err);
   }
-  auto* u = kez::kezerr::As<kez::kezerr::UnmarshalError>(
-      kez::kezerr::As<kez::kezerr::Error>([&] {
-        server.Script({srv::Reply::Status(400, "<Fault/>")});
-        return c.DeleteUser(std::make_shared<testquery::DeleteUserInput>(testquery::DeleteUserInput().SetUserName("u"))).second;
-      }())->OrigErr());
+  server.Script({srv::Reply::Status(400, "<Fault/>")});
+  auto fault = c.DeleteUser(std::make_shared<testquery::DeleteUserInput>(testquery::DeleteUserInput().SetUserName("u"))).second;
+  auto cause = kez::kezerr::As<kez::kezerr::Error>(fault)->OrigErr();
+  auto* u = kez::kezerr::As<kez::kezerr::UnmarshalError>(cause);
   ASSERT_NE(u, nullptr) << "the cause carries the bytes read";
   EXPECT_EQ(u->Bytes(), "<Fault/>");
 

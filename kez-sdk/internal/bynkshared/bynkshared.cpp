@@ -6,8 +6,6 @@ namespace kez::internal::bynkshared {
 
 namespace {
 
-std::string NameOf(const trinq::ResourcePtr& r) { return r ? r->String() : ""; }
-
 kezerr::Err Config(const char* message, trinq::ResourcePtr resource, std::string partition, std::string region,
                    kezerr::Err cause) {
   return std::make_shared<ConfigurationError>(message, std::move(resource), std::move(partition), std::move(region),
@@ -17,12 +15,12 @@ kezerr::Err Config(const char* message, trinq::ResourcePtr resource, std::string
 }  // namespace
 
 std::string InvalidTrinqError::What() const {
-  return kezerr::SprintError(Code(), message_, resource_ ? "Trinq: " + resource_->String() : "", cause_);
+  return kezerr::SprintError(Code(), message_, resource_ ? "Trinq: " + Name() : "", cause_);
 }
 
 std::string ConfigurationError::What() const {
   return kezerr::SprintError(Code(), message_,
-                             fmt::format("Trinq: {}, client partition: {}, client region: {}", NameOf(resource_),
+                             fmt::format("Trinq: {}, client partition: {}, client region: {}", Name(),
                                          client_partition_id_, client_region_),
                              cause_);
 }

@@ -12,46 +12,49 @@
 
 namespace kez::internal::bynkshared {
 
-// "InvalidTrinqError": the message, and "Trinq: <name>" when a resource is set.
-class InvalidTrinqError final : public kezerr::Error {
+// What the resource-name errors share: a message, the resource (may be
+// null) and a cause (may be null).
+class ResourceError : public kezerr::Error {
  public:
-  InvalidTrinqError(std::string message, trinq::ResourcePtr resource, kezerr::Err cause)
-      : message_(std::move(message)), resource_(std::move(resource)), cause_(std::move(cause)) {}
-  std::string Code() const override { return "InvalidTrinqError"; }
   std::string Message() const override { return message_; }
   kezerr::Err OrigErr() const override { return cause_; }
-  std::string What() const override;
   const trinq::ResourcePtr& Resource() const { return resource_; }
 
- private:
+ protected:
+  ResourceError(std::string message, trinq::ResourcePtr resource, kezerr::Err cause)
+      : message_(std::move(message)), resource_(std::move(resource)), cause_(std::move(cause)) {}
+  // The resource's text form, "" without one.
+  std::string Name() const { return resource_ ? resource_->String() : ""; }
+
   std::string message_;
   trinq::ResourcePtr resource_;
   kezerr::Err cause_;
 };
 
+// "InvalidTrinqError": the message, and "Trinq: <name>" when a resource is set.
+class InvalidTrinqError final : public ResourceError {
+ public:
+  InvalidTrinqError(std::string message, trinq::ResourcePtr resource, kezerr::Err cause)
+      : ResourceError(std::move(message), std::move(resource), std::move(cause)) {}
+  std::string Code() const override { return "InvalidTrinqError"; }
+  std::string What() const override;
+};
+
 // "ConfigurationError": the message, and the resource with the client's
 // partition and region.
-class ConfigurationError final : public kezerr::Error {
+class ConfigurationError final : public ResourceError {
  public:
   ConfigurationError(std::string message, trinq::ResourcePtr resource, std::string client_partition_id,
                      std::string client_region, kezerr::Err cause)
-      : message_(std::move(message)),
-        resource_(std::move(resource)),
+      : ResourceError(std::move(message), std::move(resource), std::move(cause)),
         client_partition_id_(std::move(client_partition_id)),
-        client_region_(std::move(client_region)),
-        cause_(std::move(cause)) {}
+        client_region_(std::move(client_region)) {}
   std::string Code() const override { return "ConfigurationError"; }
-  std::string Message() const override { return message_; }
-  kezerr::Err OrigErr() const override { return cause_; }
   std::string What() const override;
-  const trinq::ResourcePtr& Resource() const { return resource_; }
 
  private:
-  std::string message_;
-  trinq::ResourcePtr resource_;
   std::string client_partition_id_;
   std::string client_region_;
-  kezerr::Err cause_;
 };
 
 kezerr::Err NewInvalidTrinqError(trinq::ResourcePtr resource, kezerr::Err cause);

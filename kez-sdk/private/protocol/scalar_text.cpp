@@ -90,4 +90,34 @@ base::Result<std::string> ScalarText(const shape::TypeDesc& t, const void* slot,
   }
 }
 
+namespace {
+
+template <typename Slot, typename V>
+base::Status Store(void* slot, base::Result<V> v) {
+  if (!v) return std::unexpected(v.error());
+  *static_cast<Slot*>(slot) = std::move(*v);
+  return {};
+}
+
+}  // namespace
+
+std::optional<base::Status> ParseScalarInto(const shape::TypeDesc& t, void* slot, std::string_view text,
+                                            const char* time_format) {
+  namespace sh = shape;
+  switch (t.kind) {
+    case sh::Kind::String: *static_cast<sh::StringSlot*>(slot) = std::string(text); return base::Status{};
+    case sh::Kind::Blob: {
+      auto b = Base64Decode(text);
+      if (!b) return base::Status(std::unexpected(b.error()));
+      *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*b));
+      return base::Status{};
+    }
+    case sh::Kind::Boolean: return Store<sh::BooleanSlot>(slot, ParseBool(text));
+    case sh::Kind::Integer: return Store<sh::IntegerSlot>(slot, ParseInt(text));
+    case sh::Kind::Double: return Store<sh::DoubleSlot>(slot, ParseFloat(text));
+    case sh::Kind::Timestamp: return Store<sh::TimestampSlot>(slot, ParseTime(time_format, text));
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace kez::protocol

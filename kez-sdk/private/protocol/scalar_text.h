@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,11 @@ base::Result<double> ParseFloat(std::string_view text);
 // have none: the error names the parameter.
 base::Result<std::string> ScalarText(const shape::TypeDesc& t, const void* slot, const shape::FieldDesc* tags,
                                      std::string_view param);
+
+// Sets a text, blob (base64), boolean, integer, double or point in time
+// (read by `time_format`) slot from its text form; any other kind answers
+// nullopt and is left to the caller.
+std::optional<base::Status> ParseScalarInto(const shape::TypeDesc& t, void* slot, std::string_view text,
+                                            const char* time_format);
 
 }  // namespace kez::protocol

@@ -53,32 +53,24 @@ class Block {
   size_t pos_ = 0;
 };
 
+// An integer value of V read as its unsigned big-endian bytes U.
+template <typename V, typename U>
+std::pair<ValuePtr, kezerr::Err> Int(Block& b) {
+  U v;
+  if (auto err = b.Uint(v)) return {nullptr, err};
+  return {std::make_shared<V>(static_cast<decltype(std::declval<V>().Get())>(v)), nullptr};
+}
+
 std::pair<ValuePtr, kezerr::Err> DecodeValue(Block& b) {
   uint8_t type = 0;
   if (auto err = b.Uint(type)) return {nullptr, err};
   switch (static_cast<ValueType>(type)) {
     case ValueType::True: return {std::make_shared<BoolValue>(true), nullptr};
     case ValueType::False: return {std::make_shared<BoolValue>(false), nullptr};
-    case ValueType::Int8: {
-      uint8_t v;
-      if (auto err = b.Uint(v)) return {nullptr, err};
-      return {std::make_shared<Int8Value>(static_cast<int8_t>(v)), nullptr};
-    }
-    case ValueType::Int16: {
-      uint16_t v;
-      if (auto err = b.Uint(v)) return {nullptr, err};
-      return {std::make_shared<Int16Value>(static_cast<int16_t>(v)), nullptr};
-    }
-    case ValueType::Int32: {
-      uint32_t v;
-      if (auto err = b.Uint(v)) return {nullptr, err};
-      return {std::make_shared<Int32Value>(static_cast<int32_t>(v)), nullptr};
-    }
-    case ValueType::Int64: {
-      uint64_t v;
-      if (auto err = b.Uint(v)) return {nullptr, err};
-      return {std::make_shared<Int64Value>(static_cast<int64_t>(v)), nullptr};
-    }
+    case ValueType::Int8: return Int<Int8Value, uint8_t>(b);
+    case ValueType::Int16: return Int<Int16Value, uint16_t>(b);
+    case ValueType::Int32: return Int<Int32Value, uint32_t>(b);
+    case ValueType::Int64: return Int<Int64Value, uint64_t>(b);
     case ValueType::Bytes:
     case ValueType::String: {
       uint16_t n;

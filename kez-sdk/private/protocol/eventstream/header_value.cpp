@@ -16,16 +16,6 @@ void PutBE(std::string& sink, U v) {
   }
 }
 
-kezerr::Err EncodeBytes(std::string& sink, ValueType t, const std::string& v) {
-  if (v.size() > kMaxHeaderValueLen) {
-    return std::make_shared<LengthError>("header value", kMaxHeaderValueLen, v.size(), v);
-  }
-  sink.push_back(static_cast<char>(t));
-  PutBE(sink, static_cast<uint16_t>(v.size()));
-  sink += v;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string ValueTypeString(uint8_t code) {
@@ -81,9 +71,28 @@ template class IntValue<int16_t, ValueType::Int16>;
 template class IntValue<int32_t, ValueType::Int32>;
 template class IntValue<int64_t, ValueType::Int64>;
 
-std::string BytesValue::String() const { return Base64Encode(v_); }
-kezerr::Err BytesValue::encode(std::string& sink) const { return EncodeBytes(sink, ValueType::Bytes, v_); }
-kezerr::Err StringValue::encode(std::string& sink) const { return EncodeBytes(sink, ValueType::String, v_); }
+template <ValueType Type>
+std::string ByteRunValue<Type>::String() const {
+  if constexpr (Type == ValueType::Bytes) {
+    return Base64Encode(v_);
+  } else {
+    return v_;
+  }
+}
+
+template <ValueType Type>
+kezerr::Err ByteRunValue<Type>::encode(std::string& sink) const {
+  if (v_.size() > kMaxHeaderValueLen) {
+    return std::make_shared<LengthError>("header value", kMaxHeaderValueLen, v_.size(), v_);
+  }
+  sink.push_back(static_cast<char>(Type));
+  PutBE(sink, static_cast<uint16_t>(v_.size()));
+  sink += v_;
+  return nullptr;
+}
+
+template class ByteRunValue<ValueType::Bytes>;
+template class ByteRunValue<ValueType::String>;
 
 TimestampValue::TimestampValue(std::chrono::system_clock::time_point t)
     : ms_(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count()) {}

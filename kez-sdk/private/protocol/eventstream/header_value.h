@@ -77,29 +77,22 @@ using Int16Value = IntValue<int16_t, ValueType::Int16>;
 using Int32Value = IntValue<int32_t, ValueType::Int32>;
 using Int64Value = IntValue<int64_t, ValueType::Int64>;
 
-class BytesValue final : public Value {
+// A run of bytes: BytesValue (text form base64) and StringValue (UTF-8
+// text, its own text form).
+template <ValueType Type>
+class ByteRunValue final : public Value {
  public:
-  explicit BytesValue(std::string v) : v_(std::move(v)) {}
+  explicit ByteRunValue(std::string v) : v_(std::move(v)) {}
   const std::string& Get() const { return v_; }
   std::string String() const override;
   kezerr::Err encode(std::string& sink) const override;
-  ValueType valueType() const override { return ValueType::Bytes; }
+  ValueType valueType() const override { return Type; }
 
  private:
   std::string v_;
 };
-
-class StringValue final : public Value {
- public:
-  explicit StringValue(std::string v) : v_(std::move(v)) {}
-  const std::string& Get() const { return v_; }
-  std::string String() const override { return v_; }
-  kezerr::Err encode(std::string& sink) const override;
-  ValueType valueType() const override { return ValueType::String; }
-
- private:
-  std::string v_;
-};
+using BytesValue = ByteRunValue<ValueType::Bytes>;
+using StringValue = ByteRunValue<ValueType::String>;
 
 // A point in time, carried as milliseconds since 1970-01-01T00:00:00Z.
 class TimestampValue final : public Value {

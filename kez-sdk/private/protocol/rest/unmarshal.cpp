@@ -40,43 +40,17 @@ base::Status FromHeader(const sh::FieldDesc& f, void* slot, const std::string& t
       }
       return {};
     }
-    case sh::Kind::Blob: {
-      auto d = Base64Decode(text);
-      if (!d) return std::unexpected(d.error());
-      *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*d));
-      return {};
-    }
-    case sh::Kind::Boolean: {
-      auto v = ParseBool(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::BooleanSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Integer: {
-      auto v = ParseInt(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::IntegerSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Double: {
-      auto v = ParseFloat(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::DoubleSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Timestamp: {
-      auto tp = ParseTime(f.timestamp_format ? f.timestamp_format : kRFC822TimeFormatName, text);
-      if (!tp) return std::unexpected(tp.error());
-      *static_cast<sh::TimestampSlot*>(slot) = *tp;
-      return {};
-    }
     case sh::Kind::JSONValue: {
       auto v = DecodeJSONValue(text, Base64Escape);
       if (!v) return std::unexpected(v.error());
       *static_cast<sh::JSONValueSlot*>(slot) = std::make_shared<sh::JSONValue>(std::move(*v));
       return {};
     }
-    default: return base::Fail(fmt::format("Unsupported value for param {} ({})", f.name, sh::KindTypeName(t.kind)));
+    default:
+      if (auto st = ParseScalarInto(t, slot, text, f.timestamp_format ? f.timestamp_format : kRFC822TimeFormatName)) {
+        return *st;
+      }
+      return base::Fail(fmt::format("Unsupported value for param {} ({})", f.name, sh::KindTypeName(t.kind)));
   }
 }
 

@@ -8,7 +8,6 @@
 #include <deque>
 #include <memory>
 
-#include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/scalar_text.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 #include "kez-sdk/private/protocol/xml/xmlutil/expat_parser.h"
@@ -76,40 +75,9 @@ void ResetSlot(const sh::TypeDesc& t, void* slot) {
 }
 
 base::Status SetScalar(const sh::TypeDesc& t, void* slot, const sh::FieldDesc* tags, const std::string& text) {
-  switch (t.kind) {
-    case sh::Kind::String: *static_cast<sh::StringSlot*>(slot) = text; return {};
-    case sh::Kind::Blob: {
-      auto b = Base64Decode(text);
-      if (!b) return std::unexpected(b.error());
-      *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*b));
-      return {};
-    }
-    case sh::Kind::Boolean: {
-      auto v = ParseBool(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::BooleanSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Integer: {
-      auto v = ParseInt(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::IntegerSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Double: {
-      auto v = ParseFloat(text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::DoubleSlot*>(slot) = *v;
-      return {};
-    }
-    case sh::Kind::Timestamp: {
-      auto v = ParseTime(tags && tags->timestamp_format ? tags->timestamp_format : kISO8601TimeFormatName, text);
-      if (!v) return std::unexpected(v.error());
-      *static_cast<sh::TimestampSlot*>(slot) = *v;
-      return {};
-    }
-    default: return base::Fail(fmt::format("unsupported value: {} ({})", text, TypeName(t)));
-  }
+  const char* format = tags && tags->timestamp_format ? tags->timestamp_format : kISO8601TimeFormatName;
+  if (auto st = ParseScalarInto(t, slot, text, format)) return *st;
+  return base::Fail(fmt::format("unsupported value: {} ({})", text, TypeName(t)));
 }
 
 class Decoder {
