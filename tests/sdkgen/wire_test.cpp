@@ -10,62 +10,20 @@
 #include "kez-sdk/kez/defaults/defaults.h"
 #include "kez-sdk/kez/paging/request_pages.h"
 #include "kez-sdk/kez/request/validation.h"
-#include "kez-sdk/kez/transport/curl_client.h"
-#include "kez-sdk/private/protocol/idempotency.h"
 #include "kez-sdk/service/testrpc/testrpc.h"
 #include "kez-sdk/service/testsvc/testsvc.h"
-#include "tests/support/scriptedhttp/scripted_server.h"
+#include "tests/sdkgen/wire_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace sh = kez::protocol::shape;
 namespace srv = tests::support::scriptedhttp;
+using sdkgentest::Wire;
 
 sh::List<std::optional<std::string>> Texts(std::vector<std::optional<std::string>> v) {
   return sh::List<std::optional<std::string>>(std::move(v));
 }
-
-class Wire : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prevRand_ = kez::protocol::SetRandReader([](std::span<uint8_t> b) -> base::Result<size_t> {
-      std::fill(b.begin(), b.end(), 0);
-      return b.size();
-    });
-  }
-  void TearDown() override {
-    kez::protocol::SetRandReader(prevRand_);
-    server.Stop();
-  }
-
-  kez::client::Config Cfg(std::function<void(kez::Config&)> tweak = {}) {
-    auto cfg = std::make_shared<kez::Config>(kez::defaults::Config());
-    cfg->WithCredentials(kez::credentials::NewStaticCredentials("AKID", "SECRET", ""))
-        .WithRegion("r1")
-        .WithHTTPClient(std::make_shared<kez::transport::CurlClient>())
-        .WithMaxRetries(0)
-        .WithSleepDelay([this](std::chrono::nanoseconds d) { sleeps.push_back(d); });
-    if (tweak) tweak(*cfg);
-    kez::client::Config c;
-    c.Config = cfg;
-    c.Handlers = kez::defaults::Handlers();
-    // As a session does unless parameter validation is switched off.
-    c.Handlers.Validate.PushBackNamed(kez::corehandlers::ValidateParametersHandler());
-    c.Handlers.Sign.PushBackNamed({"v4.SignRequestHandler", [](kez::request::Request& r) {
-                                     r.HTTPRequest->Headers.Set("Authorization", "TEST");
-                                   }});
-    c.Endpoint = server.URL();
-    c.SigningRegion = "r1";
-    return c;
-  }
-
-  srv::ScriptedServer server;
-  std::vector<std::chrono::nanoseconds> sleeps;
-
- private:
-  kez::protocol::RandReader prevRand_;
-};
 
 TEST_F(Wire, RestJsonRequestAndResponseAreExact) {
   server.Script({srv::Reply::Status(201, R"({"count":1e3,"created":1.5,"data":"AQI=","enabled":true,)"

@@ -21,7 +21,7 @@ SCALARS = {
     "integer": ("std::optional<int64_t>", "int64_t", "kInteger"),
     "long": ("std::optional<int64_t>", "int64_t", "kInteger"),
     "double": ("std::optional<double>", "double", "kDouble"),
-    "float": ("std::optional<double>", "double", "kDouble"),
+    "float": ("std::optional<double>", "double", "kFloat"),
     "boolean": ("std::optional<bool>", "bool", "kBoolean"),
     "blob": ("std::shared_ptr<std::string>", None, "kBlob"),
     "timestamp": ("std::optional<::kez::protocol::shape::TimePoint>", "::kez::protocol::shape::TimePoint", "kTimestamp"),
@@ -36,6 +36,8 @@ FLAG_KEYS = [("required", "kRequired"), ("sensitive", "kSensitive"), ("idempoten
              ("flattened", "kFlattened"), ("xmlAttribute", "kXMLAttribute"), ("streaming", "kStreaming"),
              ("hostLabel", "kHostLabel"), ("ignore", "kIgnore"), ("deprecated", "kDeprecated"),
              ("suppressedJSONValue", "kSuppressedJSONValue"), ("marshalAsBlob", "kMarshalAsBlob")]
+PROTOCOLS = {"json": "JSONRPC", "rest-json": "RESTJSON", "query": "Query", "kuvo-query": "KuvoQuery",
+             "rest-xml": "RESTXML"}
 STATES = {"success": 0, "failure": 1, "retry": 2}
 MATCHERS = {"pathAll": 0, "path": 1, "pathAny": 2, "pathList": 3, "status": 4, "error": 5}
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
@@ -58,6 +60,24 @@ def cstr(s):
     if s is None:
         return "nullptr"
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def designated(pairs):
+    """A designated initializer of the members whose value is not the default
+    (None, or an empty text from an empty model value), so that a member added
+    to a descriptor never shifts the others."""
+    return "{" + ", ".join(".%s = %s" % (k, v) for k, v in pairs if v) + "}"
+
+
+def xml_namespace(v, where):
+    """The (uri, prefix) of an xmlNamespace value: a URI text or {"uri", "prefix"}."""
+    if v is None:
+        return None, None
+    if isinstance(v, str):
+        return v, None
+    if isinstance(v, dict) and set(v) <= {"uri", "prefix"}:
+        return v.get("uri"), v.get("prefix")
+    raise ModelError("%s: bad xmlNamespace %r" % (where, v))
 
 
 class Gen:
@@ -285,15 +305,19 @@ class Gen:
 
     def field_init(self, rname, f):
         if f.get("_meta"):
-            return '{"RespMetadata", &%skResponseMetadata, offsetof(%s, RespMetadata), %sLocation::Body, nullptr, %skNoJSON}' % (
-                SH, self.q(rname), SH, SH)
+            return designated([("name", '"RespMetadata"'), ("type", "&%skResponseMetadata" % SH),
+                               ("offset", "offsetof(%s, RespMetadata)" % self.q(rname)),
+                               ("flags", "%skNoJSON | %skNoXML" % (SH, SH))])
         t = f["_t"]
+        where = "%s.%s" % (rname, f["name"])
         loc = f.get("location")
         if loc not in LOCATIONS:
-            raise ModelError("%s.%s: unknown location %r" % (rname, f["name"], loc))
+            raise ModelError("%s: unknown location %r" % (where, loc))
         flags = [SH + c for k, c in FLAG_KEYS if f.get(k)]
         if f.get("json") is False:
             flags.append(SH + "kNoJSON")
+        if f.get("xml") is False:
+            flags.append(SH + "kNoXML")
         mn = f.get("min")
         if mn is None and loc == "uri" and t == "string":
             mn = 1
@@ -304,16 +328,19 @@ class Gen:
                 flags.append(SH + "kHasMinLen")
         ts = f.get("timestampFormat")
         if ts not in (None, "iso8601", "rfc822", "unixTimestamp"):
-            raise ModelError("%s.%s: unknown timestamp format %r" % (rname, f["name"], ts))
-        xns = f.get("xmlNamespace") or {}
-        parts = [cstr(f["name"]), self.tdesc(t), "offsetof(%s, %s)" % (self.q(rname), f["name"]),
-                 SH + "Location::" + LOCATIONS[loc], cstr(f.get("wire")), " | ".join(flags) or "0",
-                 repr(float(mn)) if mn is not None else "0", cstr(ts), cstr(f.get("member")),
-                 cstr(f.get("mapKey")), cstr(f.get("mapValue")), cstr(f.get("enum")), cstr(xns.get("uri")),
-                 cstr(xns.get("prefix")), cstr(f.get("queryName"))]
-        while parts and parts[-1] in ("nullptr", "0") and len(parts) > 3:
-            parts.pop()
-        return "{" + ", ".join(parts) + "}"
+            raise ModelError("%s: unknown timestamp format %r" % (where, ts))
+        if f.get("xmlAttribute") and (isinstance(t, tuple) or t not in SCALARS or t in ("jsonvalue", "stream")):
+            raise ModelError("%s: an XML attribute holds a scalar, not %r" % (where, f["type"]))
+        uri, prefix = xml_namespace(f.get("xmlNamespace"), where)
+        return designated([
+            ("name", cstr(f["name"])), ("type", self.tdesc(t)), ("offset", "offsetof(%s, %s)" % (self.q(rname), f["name"])),
+            ("location", None if LOCATIONS[loc] == "Body" else SH + "Location::" + LOCATIONS[loc]),
+            ("wire", f.get("wire") and cstr(f["wire"])), ("flags", " | ".join(flags) or None),
+            ("min", repr(float(mn)) if mn is not None else None), ("timestamp_format", ts and cstr(ts)),
+            ("list_member", f.get("member") and cstr(f["member"])), ("map_key", f.get("mapKey") and cstr(f["mapKey"])),
+            ("map_value", f.get("mapValue") and cstr(f["mapValue"])), ("enum_name", f.get("enum") and cstr(f["enum"])),
+            ("xml_uri", uri and cstr(uri)), ("xml_prefix", prefix and cstr(prefix)),
+            ("query_name", f.get("queryName") and cstr(f["queryName"]))])
 
     def records_cpp(self, k, chunk, owned_containers):
         o = ["// Generated by tools/sdkgen. Record descriptors, setters and checks.",
@@ -332,14 +359,17 @@ class Gen:
             payload = r.get("payload")
             if payload and not any(f["name"] == payload for f in r.get("fields", [])):
                 raise ModelError("%s: payload member %r missing" % (name, payload))
-            xns = r.get("xmlNamespace")
-            o.append("constinit const %sStructDesc D_%s{%s, %s, %d, &%sMakeRecord<%s>, %s, %s, %s, %s, %s, %s, %s};" % (
-                SH, name, cstr(name), ("F_" + name) if fs else "nullptr", len(fs), SH, self.q(name), cstr(payload),
-                "true" if r.get("noPayload") else "false", "true" if r.get("check") else "false",
-                "true" if self.is_exc(r) else "false", "true" if r.get("longError") else "false",
-                cstr(r.get("xmlName")), cstr(xns)))
-            o.append("constinit const %sTypeDesc T_%s{%sKind::Structure, &D_%s, nullptr, &%skRecordOps};"
-                     % (SH, name, SH, name, SH))
+            uri, prefix = xml_namespace(r.get("xmlNamespace"), name)
+            flag = lambda key: "true" if r.get(key) else None
+            o.append("constinit const %sStructDesc D_%s%s;" % (SH, name, designated([
+                ("name", cstr(name)), ("fields", ("F_" + name) if fs else None), ("count", str(len(fs))),
+                ("make", "&%sMakeRecord<%s>" % (SH, self.q(name))), ("payload", payload and cstr(payload)),
+                ("nopayload", flag("noPayload")), ("has_check", flag("check")),
+                ("exception", "true" if self.is_exc(r) else None), ("long_error", flag("longError")),
+                ("xml_name", r.get("xmlName") and cstr(r["xmlName"])), ("xml_uri", uri and cstr(uri)),
+                ("xml_prefix", prefix and cstr(prefix))])))
+            o.append("constinit const %sTypeDesc T_%s%s;" % (SH, name, designated([
+                ("kind", SH + "Kind::Structure"), ("record", "&D_" + name), ("ops", "&%skRecordOps" % SH)])))
             o.append("}  // namespace detail")
             o.append("%s::%s() = default;" % (name, name))
             o.append("%s::~%s() = default;" % (name, name))
@@ -350,8 +380,8 @@ class Gen:
         for mname in owned_containers:
             t = self.containers[mname]
             kind = "List" if t[0] == "list" else "Map"
-            o.append("constinit const %sTypeDesc T_%s{%sKind::%s, nullptr, %s, %s};"
-                     % (SH, mname, SH, kind, self.tdesc(t[1]), self.container_ops(t)))
+            o.append("constinit const %sTypeDesc T_%s%s;" % (SH, mname, designated([
+                ("kind", SH + "Kind::" + kind), ("elem", self.tdesc(t[1])), ("ops", self.container_ops(t))])))
         o.append("}  // namespace detail")
         o.append("}  // namespace %s" % self.ns)
         return "\n".join(o) + "\n"
@@ -360,7 +390,7 @@ class Gen:
     def client_cpp(self, ops, waiters, headers, first):
         s = self.svc
         proto = s.get("protocol")
-        if proto not in ("json", "rest-json"):
+        if proto not in PROTOCOLS:
             raise ModelError("unsupported protocol %r" % proto)
         SV = "::kez::protocol::svcgen::"
         o = ["// Generated by tools/sdkgen. The service client's operations.",
@@ -383,9 +413,11 @@ class Gen:
             if pg:
                 w("constexpr const char* kIn_%s[] = {%s};" % (n, ", ".join([cstr(x) for x in pg.get("inputTokens", [])] + ["nullptr"])))
                 w("constexpr const char* kOut_%s[] = {%s};" % (n, ", ".join([cstr(x) for x in pg.get("outputTokens", [])] + ["nullptr"])))
-                w("constinit const %sPagerSpec kPager_%s{kIn_%s, kOut_%s, %s, %s, %s};" % (
-                    SV, n, n, n, cstr(pg.get("limitToken") or None), cstr(pg.get("truncationToken") or None),
-                    "true" if pg.get("endPageOnSameToken") else "false"))
+                w("constinit const %sPagerSpec kPager_%s%s;" % (SV, n, designated([
+                    ("InputTokens", "kIn_" + n), ("OutputTokens", "kOut_" + n),
+                    ("LimitToken", pg.get("limitToken") and cstr(pg["limitToken"])),
+                    ("TruncationToken", pg.get("truncationToken") and cstr(pg["truncationToken"])),
+                    ("EndPageOnSameToken", "true" if pg.get("endPageOnSameToken") else None)])))
             flags = []
             if op.get("discardBody"):
                 flags.append(SV + "kDiscardBody")
@@ -394,9 +426,11 @@ class Gen:
             for key in ("input", "output"):
                 if op[key] not in self.byname:
                     raise ModelError("operation %s: unknown %s record %r" % (n, key, op[key]))
-            w("constinit const %sOpSpec kOp_%s{%s, %s, %s, &detail::D_%s, &detail::D_%s, %s, %s, %s};" % (
-                SV, n, cstr(n), cstr(op.get("method", "POST")), cstr(op.get("path", "/")), op["input"], op["output"],
-                ("&kPager_" + n) if pg else "nullptr", " | ".join(flags) or "0", cstr(op.get("hostPrefix") or None)))
+            w("constinit const %sOpSpec kOp_%s%s;" % (SV, n, designated([
+                ("Name", cstr(n)), ("Method", cstr(op.get("method", "POST"))), ("Path", cstr(op.get("path", "/"))),
+                ("Input", "&detail::D_" + op["input"]), ("Output", "&detail::D_" + op["output"]),
+                ("Paginator", ("&kPager_" + n) if pg else None), ("Flags", " | ".join(flags) or None),
+                ("HostPrefix", op.get("hostPrefix") and cstr(op["hostPrefix"]))])))
         w("\n}  // namespace\n")
         if first:
             self.client_ctor(w)
@@ -426,8 +460,11 @@ class Gen:
         s = self.svc
         proto = s.get("protocol")
         w("Client::Client(const ::kez::client::Config& cfg) {")
-        w("  ::kez::protocol::svcgen::ServiceSpec spec{kServiceName, kServiceID, kAPIVersion, kSigningName, %s, %s, ::kez::protocol::svcgen::Protocol::%s};" % (
-            cstr(s.get("jsonVersion", "")), cstr(s.get("targetPrefix", "")), "JSONRPC" if proto == "json" else "RESTJSON"))
+        w("  const ::kez::protocol::svcgen::ServiceSpec spec%s;" % designated([
+            ("ServiceName", "kServiceName"), ("ServiceID", "kServiceID"), ("APIVersion", "kAPIVersion"),
+            ("SigningName", "kSigningName"), ("JSONVersion", cstr(s.get("jsonVersion", ""))),
+            ("TargetPrefix", cstr(s.get("targetPrefix", ""))),
+            ("Proto", "::kez::protocol::svcgen::Protocol::" + PROTOCOLS[proto])]))
         w("  client_ = ::kez::protocol::svcgen::NewClient(cfg, spec, kExceptions);")
         w("}\n")
         w("const %sExceptionTable& Client::Exceptions() { return kExceptions; }\n" % SH)
@@ -450,8 +487,9 @@ class Gen:
         for a in wt["acceptors"]:
             if a["state"] not in STATES or a["matcher"] not in MATCHERS:
                 raise ModelError("waiter %s: bad acceptor %r" % (n, a))
-            w("      {%d, %d, %s, %s}," % (STATES[a["state"]], MATCHERS[a["matcher"]], cstr(a.get("argument", "")),
-                                      self.value_lit(a["expected"])))
+            w("      %s," % designated([("State", str(STATES[a["state"]])), ("Matcher", str(MATCHERS[a["matcher"]])),
+                                      ("Argument", cstr(a.get("argument", ""))),
+                                      ("Expected", self.value_lit(a["expected"]))]))
         w("  };")
         w("  w.NewRequest = [this, ctx, input](const std::vector<::kez::request::Option>& ropts) -> std::pair<std::unique_ptr<::kez::request::Request>, ::kez::kezerr::Err> {")
         w("    return {::kez::protocol::svcgen::NewRequestForCopy(Base(), kOp_%s, ctx, input, ropts), nullptr};\n  };" % op["name"])

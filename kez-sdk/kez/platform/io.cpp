@@ -33,4 +33,26 @@ std::pair<std::string, kezerr::Err> ReadAll(Reader& r) {
   }
 }
 
+const kezerr::Err& ErrEndOfData() {
+  static const kezerr::Err e = kezerr::Plain("end of data");
+  return e;
+}
+
+const kezerr::Err& ErrUnexpectedEndOfData() {
+  static const kezerr::Err e = kezerr::Plain("unexpected end of data");
+  return e;
+}
+
+kezerr::Err ReadFull(Reader& r, char* buf, size_t len) {
+  size_t got = 0;
+  while (got < len) {
+    auto [n, err] = r.Read(buf + got, len - got);
+    got += n;
+    if (got == len) return nullptr;
+    if (err) return err;
+    if (n == 0) return got == 0 ? ErrEndOfData() : ErrUnexpectedEndOfData();
+  }
+  return nullptr;
+}
+
 }  // namespace kez::platform

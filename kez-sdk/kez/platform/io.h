@@ -71,6 +71,16 @@ class BytesReader final : public Reader, public Seeker, public Lenner {
 // Reads to the end of the stream.
 std::pair<std::string, kezerr::Err> ReadAll(Reader& r);
 
+// The failures of a read that needs a fixed number of bytes: none were left
+// (the normal end of a stream of records), or the stream ended part way.
+// Shared values: compare by identity.
+const kezerr::Err& ErrEndOfData();
+const kezerr::Err& ErrUnexpectedEndOfData();
+
+// Reads exactly len bytes: ErrEndOfData when the stream had none left,
+// ErrUnexpectedEndOfData when it ended part way, or the reader's error.
+kezerr::Err ReadFull(Reader& r, char* buf, size_t len);
+
 // Seeker or Closer of a reader when it offers one, else nullptr.
 inline Seeker* AsSeeker(Reader* r) { return dynamic_cast<Seeker*>(r); }
 inline Closer* AsCloser(Reader* r) { return dynamic_cast<Closer*>(r); }

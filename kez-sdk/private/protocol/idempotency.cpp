@@ -70,4 +70,15 @@ std::string UUIDVersion4(std::array<uint8_t, 16>& b) {
   return out;
 }
 
+base::Result<const void*> TokenOrSlot(const shape::FieldDesc& f, const void* slot, std::optional<std::string>& token) {
+  if (f.type->kind != shape::Kind::String ||
+      !CanSetIdempotencyToken(*static_cast<const shape::StringSlot*>(slot), f.Has(shape::kIdempotencyToken) ? "true" : "")) {
+    return slot;
+  }
+  auto tok = GetIdempotencyToken();
+  if (!tok) return std::unexpected(tok.error());
+  token = std::move(*tok);
+  return static_cast<const void*>(&token);
+}
+
 }  // namespace kez::protocol

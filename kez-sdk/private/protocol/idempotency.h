@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/result/result.h"
+#include "kez-sdk/private/protocol/shape/descriptor.h"
 
 namespace kez::protocol {
 
@@ -32,6 +33,11 @@ template <typename T>
 bool CanSetIdempotencyToken(const T&, std::string_view) {
   return false;
 }
+
+// The slot a body builder writes for a member: `token`, holding a fresh
+// token, in place of an idempotency-token member the caller left unset or
+// empty; the member's own slot otherwise. The caller's record is not changed.
+base::Result<const void*> TokenOrSlot(const shape::FieldDesc& f, const void* slot, std::optional<std::string>& token);
 
 // A fresh token from 16 random bytes. A failed or short read of the random
 // source fails the token: a predictable token would let two different

@@ -1,7 +1,5 @@
 #include <fmt/format.h>
 
-#include <charconv>
-#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +8,7 @@
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/escape_path.h"
 #include "kez-sdk/private/protocol/rest/rest.h"
+#include "kez-sdk/private/protocol/scalar_text.h"
 #include "kez-sdk/private/protocol/shape/text_form.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 
@@ -94,14 +93,6 @@ std::string Trim(std::string_view s) {
   return std::string(s);
 }
 
-std::string PlainFloat(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
-
 std::string HeaderListItem(const std::string& s) {
   if (s.find_first_of(",\"") == std::string::npos) return s;
   return base::quoting::Quote(s);
@@ -135,7 +126,7 @@ base::Result<std::optional<std::string>> ToText(const sh::TypeDesc& t, const voi
     case sh::Kind::Blob: return std::optional(Base64Encode(**static_cast<const sh::BlobSlot*>(slot)));
     case sh::Kind::Boolean: return std::optional<std::string>(**static_cast<const sh::BooleanSlot*>(slot) ? "true" : "false");
     case sh::Kind::Integer: return std::optional(std::to_string(**static_cast<const sh::IntegerSlot*>(slot)));
-    case sh::Kind::Double: return std::optional(PlainFloat(**static_cast<const sh::DoubleSlot*>(slot)));
+    case sh::Kind::Double: return std::optional(FormatFloat(**static_cast<const sh::DoubleSlot*>(slot), t.single_precision));
     case sh::Kind::Timestamp: {
       const char* fmtName = f.timestamp_format ? f.timestamp_format
                             : f.location == sh::Location::QueryString ? kISO8601TimeFormatName

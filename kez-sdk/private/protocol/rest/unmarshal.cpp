@@ -8,6 +8,7 @@
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/rest.h"
+#include "kez-sdk/private/protocol/scalar_text.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 
 namespace kez::protocol::rest {
@@ -39,72 +40,17 @@ base::Status FromHeader(const sh::FieldDesc& f, void* slot, const std::string& t
       }
       return {};
     }
-    case sh::Kind::Blob: {
-      auto d = Base64Decode(text);
-      if (!d) return std::unexpected(d.error());
-      *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*d));
-      return {};
-    }
-    case sh::Kind::Boolean: {
-      static const char* yes[] = {"1", "t", "T", "TRUE", "true", "True"};
-      static const char* no[] = {"0", "f", "F", "FALSE", "false", "False"};
-      for (auto* y : yes) {
-        if (text == y) return static_cast<void>(*static_cast<sh::BooleanSlot*>(slot) = true), base::Status{};
-      }
-      for (auto* n : no) {
-        if (text == n) return static_cast<void>(*static_cast<sh::BooleanSlot*>(slot) = false), base::Status{};
-      }
-      return base::Fail(fmt::format("strconv.ParseBool: parsing \"{}\": invalid syntax", text));
-    }
-    case sh::Kind::Integer: {
-      size_t pos = 0;
-      long long v = 0;
-      try {
-        v = std::stoll(text, &pos, 10);
-      } catch (...) {
-        pos = std::string::npos;
-      }
-      if (pos != text.size() || std::isspace(static_cast<unsigned char>(text[0]))) {
-        return base::Fail(fmt::format("strconv.ParseInt: parsing \"{}\": invalid syntax or out of range", text));
-      }
-      *static_cast<sh::IntegerSlot*>(slot) = v;
-      return {};
-    }
-    case sh::Kind::Double: {
-      double v = 0;
-      if (EqualFold(text, "NaN")) {
-        v = std::nan("");
-      } else if (EqualFold(text, "Infinity")) {
-        v = INFINITY;
-      } else if (EqualFold(text, "-Infinity")) {
-        v = -INFINITY;
-      } else {
-        size_t pos = 0;
-        try {
-          v = std::stod(text, &pos);
-        } catch (...) {
-          pos = std::string::npos;
-        }
-        if (pos != text.size() || std::isspace(static_cast<unsigned char>(text[0])) || std::isalpha(static_cast<unsigned char>(text.back()))) {
-          return base::Fail(fmt::format("strconv.ParseFloat: parsing \"{}\": invalid syntax or out of range", text));
-        }
-      }
-      *static_cast<sh::DoubleSlot*>(slot) = v;
-      return {};
-    }
-    case sh::Kind::Timestamp: {
-      auto tp = ParseTime(f.timestamp_format ? f.timestamp_format : kRFC822TimeFormatName, text);
-      if (!tp) return std::unexpected(tp.error());
-      *static_cast<sh::TimestampSlot*>(slot) = *tp;
-      return {};
-    }
     case sh::Kind::JSONValue: {
       auto v = DecodeJSONValue(text, Base64Escape);
       if (!v) return std::unexpected(v.error());
       *static_cast<sh::JSONValueSlot*>(slot) = std::make_shared<sh::JSONValue>(std::move(*v));
       return {};
     }
-    default: return base::Fail(fmt::format("Unsupported value for param {} ({})", f.name, sh::KindTypeName(t.kind)));
+    default:
+      if (auto st = ParseScalarInto(t, slot, text, f.timestamp_format ? f.timestamp_format : kRFC822TimeFormatName)) {
+        return *st;
+      }
+      return base::Fail(fmt::format("Unsupported value for param {} ({})", f.name, sh::KindTypeName(t.kind)));
   }
 }
 

@@ -10,6 +10,7 @@ namespace kez::protocol::shape {
 constinit const TypeDesc kString{Kind::String};
 constinit const TypeDesc kInteger{Kind::Integer};
 constinit const TypeDesc kDouble{Kind::Double};
+constinit const TypeDesc kFloat{.kind = Kind::Double, .single_precision = true};
 constinit const TypeDesc kBoolean{Kind::Boolean};
 constinit const TypeDesc kBlob{Kind::Blob};
 constinit const TypeDesc kTimestamp{Kind::Timestamp};

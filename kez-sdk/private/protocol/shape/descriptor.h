@@ -87,12 +87,14 @@ struct TypeDesc {
   const StructDesc* record = nullptr;  // Structure
   const TypeDesc* elem = nullptr;      // List, Map
   const SlotOps* ops = nullptr;        // Structure, List, Map
+  bool single_precision = false;       // Double: a "float", written with the digits of a 32-bit value
 };
 
 // Shared descriptions of the scalar slots.
 extern const TypeDesc kString;
 extern const TypeDesc kInteger;
 extern const TypeDesc kDouble;
+extern const TypeDesc kFloat;
 extern const TypeDesc kBoolean;
 extern const TypeDesc kBlob;
 extern const TypeDesc kTimestamp;
@@ -115,6 +117,7 @@ enum FieldFlag : uint32_t {
   kHasMinLen = 1u << 12,
   kHasMinValue = 1u << 13,
   kPrivate = 1u << 14,  // never encoded, copied or printed
+  kNoXML = 1u << 15,    // xml:"-"
 };
 
 struct FieldDesc {
@@ -140,16 +143,19 @@ struct FieldDesc {
 
 struct StructDesc {
   const char* name;
-  const FieldDesc* fields;
-  size_t count;
-  std::shared_ptr<Record> (*make)();
+  const FieldDesc* fields = nullptr;
+  size_t count = 0;
+  std::shared_ptr<Record> (*make)() = nullptr;
   const char* payload = nullptr;  // member forming the whole body
   bool nopayload = false;
   bool has_check = false;
   bool exception = false;
   bool long_error = false;  // the error text adds the record's text form
+  // Element name and namespace declaration of the record's own XML element,
+  // used where the member holding it names none.
   const char* xml_name = nullptr;
   const char* xml_uri = nullptr;
+  const char* xml_prefix = nullptr;
 
   const FieldDesc* Field(std::string_view n) const;
   const FieldDesc* PayloadField() const { return payload ? Field(payload) : nullptr; }

@@ -10,14 +10,15 @@ namespace kez::protocol::shape {
 namespace {
 
 constinit const FieldDesc kMetaFields[] = {
-    {"StatusCode", &kInteger, offsetof(ResponseMetadata, StatusCode)},
-    {"RequestID", &kString, offsetof(ResponseMetadata, RequestID)},
+    {.name = "StatusCode", .type = &kInteger, .offset = offsetof(ResponseMetadata, StatusCode)},
+    {.name = "RequestID", .type = &kString, .offset = offsetof(ResponseMetadata, RequestID)},
 };
 
 }  // namespace
 
-constinit const StructDesc kResponseMetadataDesc{"ResponseMetadata", kMetaFields, 2, &MakeRecord<ResponseMetadata>};
-constinit const TypeDesc kResponseMetadata{Kind::Structure, &kResponseMetadataDesc, nullptr, &kRecordOps};
+constinit const StructDesc kResponseMetadataDesc{
+    .name = "ResponseMetadata", .fields = kMetaFields, .count = 2, .make = &MakeRecord<ResponseMetadata>};
+constinit const TypeDesc kResponseMetadata{.kind = Kind::Structure, .record = &kResponseMetadataDesc, .ops = &kRecordOps};
 
 const StructDesc& ResponseMetadata::Descriptor() const { return kResponseMetadataDesc; }
 

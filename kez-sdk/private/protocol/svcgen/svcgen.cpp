@@ -5,9 +5,12 @@
 
 #include "kez-sdk/kez/paging/pagination.h"
 #include "kez-sdk/kez/request/validation.h"
-#include "kez-sdk/private/protocol/host.h"
+#include "kez-sdk/private/protocol/handlers.h"
 #include "kez-sdk/private/protocol/jsonrpc/jsonrpc.h"
+#include "kez-sdk/private/protocol/kuvoquery/kuvoquery.h"
+#include "kez-sdk/private/protocol/query/query.h"
 #include "kez-sdk/private/protocol/restjson/restjson.h"
+#include "kez-sdk/private/protocol/restxml/restxml.h"
 #include "kez-sdk/private/protocol/shape/copy.h"
 #include "kez-sdk/private/protocol/shape/error_frame.h"
 
@@ -40,8 +43,10 @@ std::shared_ptr<request::Operation> MakeOperation(const OpSpec& spec) {
 
 // The operation has no output: its body is read and thrown away.
 void DiscardBody(request::Request& r) {
-  r.Handlers.Unmarshal.Swap("kezsdk.jsonrpc.Unmarshal", sh::UnmarshalDiscardBodyHandler());
-  r.Handlers.Unmarshal.Swap("kezsdk.restjson.Unmarshal", sh::UnmarshalDiscardBodyHandler());
+  for (const char* name : {"kezsdk.jsonrpc.Unmarshal", "kezsdk.restjson.Unmarshal", "kezsdk.query.Unmarshal",
+                           "kezsdk.kuvoquery.Unmarshal", "kezsdk.restxml.Unmarshal"}) {
+    r.Handlers.Unmarshal.Swap(name, sh::UnmarshalDiscardBodyHandler());
+  }
 }
 
 // The operation is sent without a signature.
@@ -50,38 +55,21 @@ void Unsigned(request::Request& r) { r.Handlers.Sign.RemoveByName("v4.SignReques
 // Puts the expanded prefix ("{Label}." filled from the input's host-label
 // members) in front of the host, then checks the host.
 void HostPrefix(request::Request& r, const std::string& prefix) {
-  r.Handlers.Build.PushBackNamed({"kezsdk.endpoint.HostPrefixHandler", [prefix](request::Request& req) {
-                                    if (BoolValue(req.Config.DisableEndpointHostPrefix)) return;
-                                    std::string p = prefix;
-                                    if (auto* in = dynamic_cast<const sh::Record*>(req.Params.get())) {
-                                      const sh::StructDesc& d = in->Descriptor();
-                                      for (size_t i = 0; i < d.count; ++i) {
-                                        const sh::FieldDesc& f = d.fields[i];
-                                        if (!f.Has(sh::kHostLabel) || f.type->kind != sh::Kind::String) continue;
-                                        auto& v = sh::SlotAs<sh::StringSlot>(*in, f);
-                                        std::string label = "{" + std::string(f.WireName()) + "}";
-                                        for (size_t at = p.find(label); at != std::string::npos; at = p.find(label)) {
-                                          p.replace(at, label.size(), v.value_or(""));
-                                        }
-                                      }
-                                    }
-                                    req.HTTPRequest->Url.Host = p + req.HTTPRequest->Url.Host;
-                                    if (!req.HTTPRequest->Host.empty()) req.HTTPRequest->Host = p + req.HTTPRequest->Host;
-                                  }});
-  r.Handlers.Build.PushBackNamed(
-      {"kezsdk.protocol.ValidateEndpointHostHandler", [](request::Request& req) {
-         auto bad = ValidateEndpointHost(req.Operation->Name, req.HTTPRequest->Url.Host);
-         if (!bad) return;
-         auto errs = std::make_shared<request::ErrInvalidParams>(bad->context);
-         for (auto& e : bad->errors) {
-           switch (e.kind) {
-             case HostParamError::Kind::Format: errs->Add(request::NewErrParamFormat(e.field, e.format, e.value)); break;
-             case HostParamError::Kind::MinLen: errs->Add(request::NewErrParamMinLen(e.field, e.limit)); break;
-             case HostParamError::Kind::MaxLen: errs->Add(request::NewErrParamMaxLen(e.field, e.limit, e.value)); break;
-           }
-         }
-         req.Error = errs;
-       }});
+  std::weak_ptr<request::Shape> input = r.Params;
+  r.Handlers.Build.PushBackNamed(NewHostPrefixHandler(prefix, [input] {
+    std::map<std::string, std::string> labels;
+    auto in = std::dynamic_pointer_cast<const sh::Record>(input.lock());
+    if (!in) return labels;
+    const sh::StructDesc& d = in->Descriptor();
+    for (size_t i = 0; i < d.count; ++i) {
+      const sh::FieldDesc& f = d.fields[i];
+      if (f.Has(sh::kHostLabel) && f.type->kind == sh::Kind::String) {
+        labels[std::string(f.WireName())] = sh::SlotAs<sh::StringSlot>(*in, f).value_or("");
+      }
+    }
+    return labels;
+  }));
+  r.Handlers.Build.PushBackNamed(ValidateEndpointHostHandler());
 }
 
 }  // namespace
@@ -110,16 +98,34 @@ std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const Servi
   info.ResolvedRegion = cfg.ResolvedRegion;
   kez::Config conf = cfg.Config ? *cfg.Config : kez::Config{};
   auto c = client::New(conf, info, cfg.Handlers);
-  if (spec.Proto == Protocol::JSONRPC) {
-    c->Handlers.Build.PushBackNamed(jsonrpc::BuildHandler());
-    c->Handlers.Unmarshal.PushBackNamed(jsonrpc::UnmarshalHandler());
-    c->Handlers.UnmarshalMeta.PushBackNamed(jsonrpc::UnmarshalMetaHandler());
-    c->Handlers.UnmarshalError.PushBackNamed(sh::NewUnmarshalErrorHandler(jsonrpc::NewUnmarshalTypedError(exceptions)));
-  } else {
-    c->Handlers.Build.PushBackNamed(restjson::BuildHandler());
-    c->Handlers.Unmarshal.PushBackNamed(restjson::UnmarshalHandler());
-    c->Handlers.UnmarshalMeta.PushBackNamed(restjson::UnmarshalMetaHandler());
-    c->Handlers.UnmarshalError.PushBackNamed(sh::NewUnmarshalErrorHandler(restjson::NewUnmarshalTypedError(exceptions)));
+  auto push = [&](const request::NamedHandler& build, const request::NamedHandler& unmarshal,
+                  const request::NamedHandler& meta, request::NamedHandler error) {
+    c->Handlers.Build.PushBackNamed(build);
+    c->Handlers.Unmarshal.PushBackNamed(unmarshal);
+    c->Handlers.UnmarshalMeta.PushBackNamed(meta);
+    c->Handlers.UnmarshalError.PushBackNamed(std::move(error));
+  };
+  switch (spec.Proto) {
+    case Protocol::JSONRPC:
+      push(jsonrpc::BuildHandler(), jsonrpc::UnmarshalHandler(), jsonrpc::UnmarshalMetaHandler(),
+           sh::NewUnmarshalErrorHandler(jsonrpc::NewUnmarshalTypedError(exceptions)));
+      break;
+    case Protocol::RESTJSON:
+      push(restjson::BuildHandler(), restjson::UnmarshalHandler(), restjson::UnmarshalMetaHandler(),
+           sh::NewUnmarshalErrorHandler(restjson::NewUnmarshalTypedError(exceptions)));
+      break;
+    case Protocol::Query:
+      push(query::BuildHandler(), query::UnmarshalHandler(), query::UnmarshalMetaHandler(),
+           query::UnmarshalErrorHandler());
+      break;
+    case Protocol::KuvoQuery:
+      push(kuvoquery::BuildHandler(), kuvoquery::UnmarshalHandler(), kuvoquery::UnmarshalMetaHandler(),
+           kuvoquery::UnmarshalErrorHandler());
+      break;
+    case Protocol::RESTXML:
+      push(restxml::BuildHandler(), restxml::UnmarshalHandler(), restxml::UnmarshalMetaHandler(),
+           restxml::UnmarshalErrorHandler());
+      break;
   }
   return c;
 }

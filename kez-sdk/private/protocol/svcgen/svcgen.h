@@ -17,16 +17,16 @@
 
 namespace kez::protocol::svcgen {
 
-enum class Protocol { JSONRPC, RESTJSON };
+enum class Protocol { JSONRPC, RESTJSON, Query, KuvoQuery, RESTXML };
 
 struct ServiceSpec {
   const char* ServiceName;
   const char* ServiceID;
   const char* APIVersion;
   const char* SigningName;  // the default when the configuration derives none
-  const char* JSONVersion;
-  const char* TargetPrefix;
-  Protocol Proto;
+  const char* JSONVersion = "";
+  const char* TargetPrefix = "";
+  Protocol Proto = Protocol::JSONRPC;
 };
 
 // A paginated operation's tokens; token lists end with nullptr.

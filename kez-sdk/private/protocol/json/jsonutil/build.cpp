@@ -74,16 +74,12 @@ base::Status BuildRecord(const sh::Record& r, std::string& out) {
     if (f.Has(sh::kPrivate) || f.Has(sh::kNoJSON) || f.Has(sh::kIgnore) || f.location != sh::Location::Body) continue;
     const void* slot = sh::SlotOf(r, f);
     std::optional<std::string> token;
-    if (f.type->kind == sh::Kind::String &&
-        CanSetIdempotencyToken(*static_cast<const sh::StringSlot*>(slot), f.Has(sh::kIdempotencyToken) ? "true" : "")) {
-      auto tok = GetIdempotencyToken();
-      if (!tok) {
-        st = base::Fail(tok.error());
-        break;
-      }
-      token = *tok;
-      slot = &token;
+    auto wire = TokenOrSlot(f, slot, token);
+    if (!wire) {
+      st = base::Fail(wire.error());
+      break;
     }
+    slot = *wire;
     if (!sh::Present(*f.type, slot)) continue;
     if (!first) out.push_back(',');
     first = false;
