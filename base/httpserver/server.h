@@ -1,24 +1,27 @@
 // A small HTTP/1.1 server for loopback use: the runner's callback API, the
-// GUI and test stand-ins of remote services. It listens on 127.0.0.1 only,
-// serves each connection on a thread of its own (requests of a connection in
-// turn, keep-alive honoured) and answers from an exact route table
-// (method + path), with an optional catch-all handler and an observer that
-// sees every exchange (for recording stand-ins).
+// GUI and test stand-ins of remote services. It listens on 127.0.0.1 only.
+// Connections are read and written asynchronously, so an idle or slow
+// connection costs one descriptor and no thread. A complete request's
+// handler runs on the thread that read it (normally the only one, so a
+// request never passes between threads); since handlers may block for a
+// long time, another thread joins in when every thread has been inside a
+// handler for a few milliseconds (up to the connection bound). Requests of
+// one connection are answered in turn. Connections are bounded: at the bound, or when descriptors run out,
+// the connection that has waited longest for its next request is closed to
+// make room. Handlers come from an exact route table (method + path), with
+// an optional catch-all handler and an observer that sees every exchange.
 // Thread-safety: routes, the fallback and the observer are set before the
 // first Listen and only read afterwards; Listen, CloseListener and Stop may
 // be called from any one controlling thread; handlers run concurrently.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/httpserver/http_types.h"
@@ -33,7 +36,13 @@ struct ServerOptions {
   // Bounds on what one request may occupy in memory.
   std::size_t MaxHeaderBytes = 64 * 1024;
   std::size_t MaxBodyBytes = 64 * 1024 * 1024;
-  // Sees every request with the answer it got, on the connection's thread.
+  // Open connections at most; more make the longest-waiting idle one go.
+  std::size_t MaxConnections = 512;
+  // How long a connection may wait for (the header of) its next request.
+  std::chrono::milliseconds IdleTimeout = std::chrono::seconds(120);
+  // How long reading a request's body may take once its header is in.
+  std::chrono::milliseconds BodyTimeout = std::chrono::seconds(120);
+  // Sees every request with the answer it got, on the handler's thread.
   std::function<void(const Request&, const Response&)> Observer;
   // Told why a listener stopped accepting on its own (not through
   // CloseListener or Stop).
@@ -62,36 +71,28 @@ class Server {
   // Stops accepting and closes the listener; open connections are served
   // on until their peers close them. Succeeds when not listening.
   base::Status CloseListener();
-  // Closes the listener and every connection and joins every thread.
+  // Closes the listener and every connection and joins every thread,
+  // waiting for handlers that still run.
   void Stop();
 
   bool IsListening() const;
   // The bound port while listening, else 0.
   std::uint16_t Port() const;
-  // Connections currently open (served by a live thread).
+  // Connections currently open.
   std::size_t OpenConnections() const;
 
- private:
-  struct Connection {
-    std::thread thread;
-    int fd = -1;  // -1 once the connection's thread has closed its socket
-    bool done = false;
-  };
-  struct Listener;
+  // The I/O side, shared with connections that may end after a call has
+  // returned; opaque outside the implementation.
+  struct State;
 
-  void AcceptLoop(Listener* listener);
-  void ServeConnection(int fd, Connection* conn);
+ private:
+  friend class Session;
   Response Dispatch(const Request& request);
-  void ReapFinished();  // joins connection threads that have ended; holds mu_
 
   ServerOptions options_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   Handler fallback_;
-
-  mutable std::mutex mu_;  // guards listener_, connections_, port_
-  std::unique_ptr<Listener> listener_;
-  std::list<Connection> connections_;
-  std::uint16_t port_ = 0;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace base::httpserver
