@@ -5,9 +5,16 @@
 #include <exception>
 
 #include "base/jsonio/json_writer.h"
+#include "vytrig/common/httprest/body_scan.h"
 #include "vytrig/common/httprest/stack_trace.h"
 
 namespace vytrig::common::httprest {
+namespace {
+
+// Bodies past this size must carry the right secret before they are decoded.
+constexpr std::size_t kEarlySecretCheckBytes = 64 * 1024;
+
+}  // namespace
 
 bool SecretsEqual(const std::string& a, const std::string& b) {
   // The length of the secret is no secret (a UUID text); the bytes are.
@@ -37,7 +44,23 @@ base::httpserver::Response HttpHandlerBase::ServeHTTP(const base::httpserver::Re
     state = options_.BlankSession ? options_.BlankSession() : std::make_unique<HttpSessionBase>();
     state->RawHttpRequest = &raw;
     // The server has read the whole body before calling; a failed read never
-    // reaches a handler.
+    // reaches a handler. One pass over the text refuses deep nesting and a
+    // wrong secret before any tree is built.
+    BodyScan scan = ScanBody(raw.body);
+    if (scan.TooDeep) {
+      err = base::Error("malformed request body (the JSON is nested deeper than " + std::to_string(kMaxBodyDepth) +
+                        " levels)");
+      status = 400;
+      return;
+    }
+    // A large body with the wrong secret is refused before it is decoded;
+    // a small one is decoded first, so that its decoding errors come first.
+    if (raw.body.size() > kEarlySecretCheckBytes && scan.SecretDecidable && !options_.Secret.empty() &&
+        !SecretsEqual(scan.Secret.value_or(""), options_.Secret)) {
+      err = base::Error("wrong secret provided by test case");
+      status = 401;
+      return;
+    }
     auto doc = ParseObject(raw.body);
     std::unique_ptr<HttpRequestBase> request =
         options_.BlankRequest ? options_.BlankRequest() : std::make_unique<HttpRequestBase>();

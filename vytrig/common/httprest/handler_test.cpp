@@ -1,5 +1,7 @@
 #include "vytrig/common/httprest/handler.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +97,13 @@ TEST(PipelineTest, StatusesAndEnvelopes) {
        R"({"data":{"name":"x"}})"},
       {"secret with a trailing character", Body("ada", kSecret + "0"), 401,
        R"({"errorMessage":"wrong secret provided by test case"})"},
+      {"nesting past the bound", R"({"secret":")" + kSecret + R"(","name":)" + std::string(300, '[') +
+                                     std::string(300, ']') + "}",
+       400, R"x({"errorMessage":"malformed request body (the JSON is nested deeper than 256 levels)"})x"},
+      {"secret that is not text stays malformed", R"({"secret":["x"],"name":"a"})", 400,
+       R"({"errorMessage":"malformed request body (*)"},
+      {"the last of two secrets counts", R"({"secret":"nope","secret":")" + kSecret + R"(","name":"two"})", 200,
+       R"({"data":{"name":"two"}})"},
       {"wrong secret beats invalid input", Body("invalid", "nope"), 401,
        R"({"errorMessage":"wrong secret provided by test case"})"},
       {"validate fails", Body("invalid"), 400, R"({"errorMessage":"name is invalid"})"},
@@ -163,6 +172,24 @@ TEST(PipelineTest, SecretsEqualIsExact) {
   EXPECT_FALSE(SecretsEqual("abc", "abd"));
   EXPECT_FALSE(SecretsEqual("abc", "abcd"));
   EXPECT_FALSE(SecretsEqual("", "a"));
+}
+
+// A big body with the wrong secret is refused from one pass over its text:
+// no tree of its thousands of members is ever built.
+TEST(PipelineTest, WrongSecretCostsNoTree) {
+  EchoHandler h(Options(std::make_shared<logger::Logger>("t", std::make_shared<logger::MemorySink>(),
+                                                         logger::Level::Debug)));
+  std::string body = R"({"secret":"nope","pad":[)";
+  while (body.size() < 30u * 1024 * 1024) body += R"({"a":1},)";
+  body += R"({"a":1}]})";
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  auto res = h.ServeHTTP(Post(std::move(body)));
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(res.status, 401);
+  // ru_maxrss is in KiB: a tree of these members would take far more.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
 }
 
 }  // namespace

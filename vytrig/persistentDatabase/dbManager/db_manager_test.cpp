@@ -65,6 +65,32 @@ TEST_F(DbManagerTest, DamagedFilesAreMarkedThenReplacedAtNextOpen) {
   ASSERT_TRUE(again) << again.error().What();
 }
 
+// A file cut short after a crash or by hand would make the mapped store
+// fault at its first read past the end.
+TEST_F(DbManagerTest, TruncatedFileIsDamagedNotAFault) {
+  std::string dir = tmp / "internal/db";
+  {
+    auto m = GetOrCreateInstance(dir);
+    ASSERT_TRUE(m) << m.error().What();
+    ASSERT_TRUE((*m)->GetHandle()->Update([](Txn& txn) -> base::Status {
+      for (int i = 0; i < 2000; ++i) {
+        if (auto s = txn.Put("b", "key" + std::to_string(i), std::string(200, 'v')); !s) return s;
+      }
+      return {};
+    }));
+    ASSERT_TRUE((*m)->Kill(false));
+  }
+  auto size = fs::file_size(fs::path(dir) / "data.mdb");
+  ASSERT_GT(size, 3 * 4096u);
+  fs::resize_file(fs::path(dir) / "data.mdb", size / 2);
+  auto m = GetOrCreateInstance(dir);
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().What(),
+            "detected that internal database is corrupted - Please restart Vyt to start with a fresh database");
+  auto again = GetOrCreateInstance(dir);
+  ASSERT_TRUE(again) << again.error().What();
+}
+
 TEST_F(DbManagerTest, OtherOpenErrorsAreReturnedUnchanged) {
   tmp.Write("internal/db", "a file where the folder should be");
   auto m = GetOrCreateInstance(tmp / "internal/db");

@@ -1,6 +1,12 @@
 #include "vytrig/persistentDatabase/dbManager/store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 
@@ -83,10 +89,77 @@ base::Result<std::vector<std::pair<std::string, std::string>>> Txn::Scan(const s
   return out;
 }
 
+namespace {
+
+// Where the fields of an LMDB meta page lie: the page header is 16 bytes,
+// then the meta record (magic, version, address, map size, the two database
+// records of 48 bytes each, the last page number, the transaction id). The
+// page size is kept in the first database record's padding.
+constexpr std::size_t kMetaStart = 16;
+constexpr std::size_t kMetaBytes = kMetaStart + 136;
+constexpr uint32_t kMagic = 0xBEEFC0DE;
+
+struct Meta {
+  bool valid = false;
+  uint32_t pageSize = 0;
+  uint64_t lastPage = 0;
+  uint64_t txnId = 0;
+};
+
+template <typename T>
+T At(const unsigned char* p, std::size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
+
+Meta ReadMeta(int fd, off_t offset) {
+  unsigned char page[kMetaBytes];
+  Meta m;
+  if (::pread(fd, page, sizeof page, offset) != static_cast<ssize_t>(sizeof page)) return m;
+  if (At<uint32_t>(page, kMetaStart) != kMagic) return m;
+  m.pageSize = At<uint32_t>(page, kMetaStart + 24);
+  m.lastPage = At<uint64_t>(page, kMetaStart + 120);
+  m.txnId = At<uint64_t>(page, kMetaStart + 128);
+  m.valid = m.pageSize >= 512 && m.pageSize <= 65536 && (m.pageSize & (m.pageSize - 1)) == 0;
+  return m;
+}
+
+// The store maps its file: a file shorter than the pages its metadata
+// names would end the process with SIGBUS at the first read past the end.
+// Such a file, or one that is no regular file, counts as damaged.
+base::Status CheckDataFile(const std::string& dir) {
+  std::string path = (std::filesystem::path(dir) / "data.mdb").string();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return base::Fail("crc check failed: cannot read " + path + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  base::Status result;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = base::Fail("crc check failed: " + path + " is not a regular file");
+  } else if (st.st_size > 0) {
+    Meta first = ReadMeta(fd, 0);
+    Meta second = first.valid ? ReadMeta(fd, first.pageSize) : Meta{};
+    const Meta& newest = second.valid && second.txnId > first.txnId ? second : first;
+    if (!newest.valid) {
+      result = base::Fail("crc check failed: " + path + " has no readable metadata");
+    } else if (static_cast<uint64_t>(st.st_size) / newest.pageSize < newest.lastPage + 1) {
+      result = base::Fail("crc check failed: " + path + " is shorter than its metadata says");
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
 base::Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return base::Fail("mkdir " + dir + ": " + ec.message());
+  if (auto checked = CheckDataFile(dir); !checked) return base::Fail(checked.error());
   MDB_env* env = nullptr;
   int rc = mdb_env_create(&env);
   if (rc != 0) return base::Fail(ErrorText(rc));
