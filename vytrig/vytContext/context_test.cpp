@@ -306,6 +306,32 @@ TEST(PutValue, LongPlaceholderChainsStopAtDepthLimit) {
   EXPECT_THAT(st.error().What(), HasSubstr("nest deeper than"));
 }
 
+// Each level refers to the one below twice: the text doubles per level and
+// would reach gigabytes long before the depth limit.
+TEST(GetValue, DoublingChainsStopAtTheSizeBound) {
+  for (const char* form : {"{{b%d}}{{b%d}}", "!!pair%d"}) {
+    auto ctx = NewContext();
+    ASSERT_TRUE(ctx->PutValue("b0", std::string(64, 'x')).has_value());
+    for (int i = 1; i <= 40; ++i) {
+      std::string below = std::to_string(i - 1);
+      if (std::string(form).starts_with("{{")) {
+        ASSERT_TRUE(ctx->PutValue("b" + std::to_string(i), "{{b" + below + "}}{{b" + below + "}}").has_value());
+      } else {
+        json pair = json::array({"!!b" + below, "!!b" + below});
+        ASSERT_TRUE(ctx->PutValue("b" + std::to_string(i), pair).has_value());
+      }
+    }
+    auto [r, st] = ctx->GetValue("b40");
+    ASSERT_FALSE(st.has_value()) << form;
+    EXPECT_THAT(st.error().What(), HasSubstr("the resolved value is larger than 33554432 bytes")) << form;
+    auto text = ctx->ResolvePlaceholders("{{b40}}");
+    EXPECT_FALSE(text.has_value()) << form;
+    // Smaller levels still resolve.
+    auto [ok, okst] = ctx->GetValue("b10");
+    EXPECT_TRUE(okst.has_value()) << form;
+  }
+}
+
 class FakeExtension : public ContextExtension {
  public:
   explicit FakeExtension(std::string prefix) : prefix_(std::move(prefix)) {}

@@ -34,6 +34,10 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
 
 const std::string kResolvePrefix = "couldn't resolve placeholders: ";
 
+std::unexpected<base::Error> TooLarge() {
+  return base::Fail(fmt::format("the resolved value is larger than {} bytes", Finder::kMaxProducedBytes));
+}
+
 std::unexpected<base::Error> TooDeep() {
   return base::Fail(fmt::format("values and placeholders nest deeper than {} levels", Finder::kMaxDepth));
 }
@@ -95,9 +99,19 @@ base::Result<json> JsonLookup(const Working& w, std::string_view path, bool errI
   return found;
 }
 
+base::Status Finder::Produce(std::size_t bytes) {
+  produced_ += bytes;
+  if (produced_ > kMaxProducedBytes) return TooLarge();
+  return {};
+}
+
 base::Result<json> Finder::Find(const std::string& path, int depth) {
   if (auto it = cache_.find(path); it != cache_.end()) {
-    if (it->second.resolved) return it->second.value;
+    if (it->second.resolved) {
+      // Each use is a copy of its own.
+      if (auto p = Produce(it->second.weight); !p) return std::unexpected(p.error());
+      return it->second.value;
+    }
     return base::Fail("detected circular reference to " + path);
   }
   cache_[path] = CacheEntry{};
@@ -106,6 +120,7 @@ base::Result<json> Finder::Find(const std::string& path, int depth) {
   if (depth > kMaxDepth) return TooDeep();
   auto raw = JsonLookup(w_, path, errIfMissing_);
   if (!raw) return base::Fail("couldn't do a json lookup", raw.error());
+  const std::size_t before = produced_;
   auto walked = Recurse(*raw, depth + 1);
   if (!walked) {
     if (walked.error().What().starts_with(kResolvePrefix)) return walked;
@@ -114,6 +129,7 @@ base::Result<json> Finder::Find(const std::string& path, int depth) {
   CacheEntry& entry = cache_[path];
   entry.resolved = true;
   entry.value = *walked;
+  entry.weight = produced_ - before;
   return walked;
 }
 
@@ -122,6 +138,7 @@ base::Result<json> Finder::Recurse(const json& value, int depth) {
   if (value.is_object()) {
     json out = json::object();
     for (const auto& [k, v] : value.items()) {
+      if (auto p = Produce(k.size()); !p) return std::unexpected(p.error());
       auto r = Recurse(v, depth + 1);
       if (!r) return base::Fail("value of key " + k, r.error());
       out[k] = std::move(*r);
@@ -138,13 +155,17 @@ base::Result<json> Finder::Recurse(const json& value, int depth) {
     return out;
   }
   if (value.is_string()) return RecurseString(value.get_ref<const std::string&>(), depth);
+  if (auto p = Produce(sizeof(double)); !p) return std::unexpected(p.error());
   return value;
 }
 
 base::Result<json> Finder::RecurseString(const std::string& text, int depth) {
   if (depth > kMaxDepth) return TooDeep();
   // Cheap test first: most texts hold no placeholder.
-  if (text.find("{{") == std::string::npos && !text.starts_with("!!")) return json(text);
+  if (text.find("{{") == std::string::npos && !text.starts_with("!!")) {
+    if (auto p = Produce(text.size()); !p) return std::unexpected(p.error());
+    return json(text);
+  }
   std::string path;
   if (RE2::PartialMatch(text, TranscludeRegexp(), &path)) return Find(path, depth + 1);
   std::string current = text;
@@ -161,8 +182,15 @@ base::Result<json> Finder::RecurseString(const std::string& text, int depth) {
     if (!value) return std::unexpected(value.error());
     auto asText = ConvertToString(*value);
     if (!asText) return std::unexpected(asText.error());
+    std::size_t uses = 0;
+    for (size_t at = current.find(placeholder); at != std::string::npos; at = current.find(placeholder, at + 1)) ++uses;
+    if (asText->size() > placeholder.size()) {
+      std::size_t grown = current.size() + uses * (asText->size() - placeholder.size());
+      if (grown > kMaxProducedBytes) return TooLarge();
+    }
     ReplaceAll(current, placeholder, *asText);
   }
+  if (auto p = Produce(current.size()); !p) return std::unexpected(p.error());
   return json(std::move(current));
 }
 

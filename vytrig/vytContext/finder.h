@@ -56,16 +56,22 @@ class Finder {
   struct CacheEntry {
     bool resolved = false;
     nlohmann::json value;
+    std::size_t weight = 0;  // what the value cost to produce, in bytes
   };
   const std::unordered_map<std::string, CacheEntry>& Cache() const { return cache_; }
 
   // Nesting of values and placeholder hops a call follows before giving up,
   // so that outside data cannot exhaust the stack.
   static constexpr int kMaxDepth = 512;
+  // Bytes of text and values one call may produce: placeholders that refer
+  // to one another twice over double the result at every level.
+  static constexpr std::size_t kMaxProducedBytes = 32u << 20;
 
  private:
   base::Result<nlohmann::json> Recurse(const nlohmann::json& value, int depth);
+  base::Status Produce(std::size_t bytes);
 
+  std::size_t produced_ = 0;
   const Working& w_;
   bool errIfMissing_;
   std::unordered_map<std::string, CacheEntry> cache_;
