@@ -1,6 +1,7 @@
 #include "base/fileio/read_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,25 @@
 namespace base::fileio {
 
 Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO under the file's name would hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail("open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Fail("stat " + path + ": " + std::strerror(err));
+  }
+  // A folder reads as such below; anything else that is no regular file
+  // (a pipe, a device such as /dev/zero) would block or never end.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Fail(path + " is not a regular file");
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return Fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+  }
   std::string out;
   char buf[65536];
   while (true) {

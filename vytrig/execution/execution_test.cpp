@@ -169,6 +169,18 @@ TEST(TimestampTest, RunFoldersAreClaimedOnce) {
   EXPECT_NE(bad.error().What().find("unable to create"), std::string::npos) << bad.error().What();
 }
 
+// Another local user could plant a link under the lock's predictable name.
+TEST_F(ExecutionTest, LockFileThatIsALinkIsRefused) {
+  std::string key = SingleInstanceKey(tmp / "install/bin/vytrig");
+  std::string target = tmp / "elsewhere";
+  std::filesystem::create_symlink(target, tmp / (key + ".lock"));
+  FileSingleInstance single(key);
+  auto locked = single.TryLock();
+  ASSERT_FALSE(locked);
+  EXPECT_NE(locked.error().What().find(key + ".lock"), std::string::npos) << locked.error().What();
+  EXPECT_FALSE(std::filesystem::exists(target)) << "nothing is created where the link points";
+}
+
 TEST(SingleInstanceKeyTest, SameInstallationThroughLinkSameKey) {
   base::testing::TempDir tmp;
   std::filesystem::create_directories(tmp / "a/bin");

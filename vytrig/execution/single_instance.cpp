@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,8 +35,16 @@ std::string FileSingleInstance::LockPath() const {
 
 base::Result<bool> FileSingleInstance::TryLock() {
   if (fd_ >= 0) return true;
-  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The name is predictable in a shared folder: a link planted there must
+  // not make this process create or lock a file somewhere else, nor may a
+  // file of another user stand in for the lock.
+  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return base::Fail("open " + LockPath() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return base::Fail("the lock file " + LockPath() + " is not a regular file of this user");
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);

@@ -1,6 +1,7 @@
 #include "vytrig/jsonValidation/syntax.h"
 
 #include <fmt/format.h>
+#include <re2/re2.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -48,7 +49,70 @@ base::Result<LineChar> FindLineChar(std::string_view document, long long offset)
   return LineChar{line, count - 1};
 }
 
-std::string Excerpt(std::string_view document, int line) {
+namespace {
+
+// What a secret's value shows as.
+constexpr const char* kMask = "********";
+
+// Longest part of one line an excerpt shows.
+constexpr size_t kMaxShownBytes = 256;
+
+// Byte offset of the 0-based character `chars` of the line.
+size_t ByteOfChar(std::string_view line, int chars) {
+  size_t i = 0;
+  for (int k = 0; k < chars && i < line.size(); ++k) i += CharWidth(line, i);
+  return i;
+}
+
+// The values of keys that name secrets ("password", "secret", "key",
+// "token", "pin", in any case and inside longer names) are masked; a value
+// cut off at the line's end is masked to the end.
+std::string MaskSecrets(std::string_view line) {
+  static const RE2 secret(R"re((?i)("[^"\\]*(?:password|secret|key|token|pin)[^"\\]*"\s*:\s*")((?:[^"\\]|\\.)*))re");
+  std::string out(line);
+  RE2::GlobalReplace(&out, secret, std::string("\\1") + kMask);
+  return out;
+}
+
+// Control characters (terminal escapes among them) are written as \u00XX;
+// tabs and the carriage returns of CRLF files stay.
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7f) {
+      out += fmt::format("\\u{:04x}", u);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A line as an excerpt shows it: secrets masked, then at most
+// kMaxShownBytes around the error's character (or from the start), then
+// control characters escaped.
+std::string Shown(std::string_view line, int errorChar) {
+  std::string masked = MaskSecrets(line);
+  std::string_view view(masked);
+  if (view.size() <= kMaxShownBytes) return EscapeControls(view);
+  size_t center = errorChar >= 0 ? ByteOfChar(view, errorChar) : 0;
+  size_t start = center > kMaxShownBytes / 2 ? center - kMaxShownBytes / 2 : 0;
+  if (start + kMaxShownBytes > view.size()) start = view.size() - kMaxShownBytes;
+  // Whole characters only.
+  while (start > 0 && (static_cast<unsigned char>(view[start]) & 0xC0) == 0x80) --start;
+  size_t end = start + kMaxShownBytes;
+  while (end < view.size() && (static_cast<unsigned char>(view[end]) & 0xC0) == 0x80) ++end;
+  std::string out = start > 0 ? "..." : "";
+  out += EscapeControls(view.substr(start, end - start));
+  if (end < view.size()) out += "...";
+  return out;
+}
+
+}  // namespace
+
+std::string Excerpt(std::string_view document, int line, int errorChar) {
   if (!document.empty() && document.back() == '\n') document.remove_suffix(1);
   std::vector<std::string_view> lines;
   size_t start = 0;
@@ -74,7 +138,7 @@ std::string Excerpt(std::string_view document, int line) {
   for (int k = first; k <= last; ++k) {
     if (!out.empty()) out += '\n';
     out += fmt::format("{}\t", k);
-    out += lines[k - 1];
+    out += Shown(lines[k - 1], k == line ? errorChar : -1);
   }
   return out;
 }
@@ -150,9 +214,16 @@ base::Status ValidateJsonSyntax(std::string_view document) {
   if (offset > static_cast<long long>(document.size())) offset = static_cast<long long>(document.size());
   auto at = detail::FindLineChar(document, offset);
   if (!at) return base::Fail("cannot parse json due to a syntax error");
+  std::string excerpt = detail::Excerpt(document, at->Line, at->Char);
+  std::string description = Description(sax.what);
+  // The parser quotes what it read last, which can be part of a masked value.
+  if (auto cut = description.find("; last read: '");
+      cut != std::string::npos && excerpt.find(detail::kMask) != std::string::npos) {
+    description.erase(cut);
+  }
   return base::Fail(fmt::format(
       "cannot parse json due to a syntax error at line {}, character {}: {}.\n\nRelevant JSON Content: \n\n{}\n",
-      at->Line, at->Char, Description(sax.what), detail::Excerpt(document, at->Line)));
+      at->Line, at->Char, detail::EscapeControls(description), excerpt));
 }
 
 }  // namespace vytrig::jsonValidation

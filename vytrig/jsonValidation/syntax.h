@@ -26,7 +26,10 @@ struct LineChar {
 base::Result<LineChar> FindLineChar(std::string_view document, long long offset);
 
 // The numbered lines around `line` ("<n>\t<text>", joined by line feeds).
-std::string Excerpt(std::string_view document, int line);
+// What a line shows is bounded (a window around `errorChar` on the error's
+// line), values of keys that name secrets are masked and control
+// characters escaped, so that an excerpt is safe to print.
+std::string Excerpt(std::string_view document, int line, int errorChar = -1);
 
 }  // namespace detail
 }  // namespace vytrig::jsonValidation

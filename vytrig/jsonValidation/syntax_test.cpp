@@ -83,5 +83,34 @@ TEST(ValidateJsonSyntax, DeepNestingDoesNotCrash) {
   EXPECT_TRUE(ValidateJsonSyntax(deep));
 }
 
+// What an excerpt shows reaches the console and the logs: no secret value,
+// no terminal escape, no megabytes of one minified line.
+TEST(ValidateJsonSyntax, ExcerptIsSafeToPrint) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    std::string wantIn;
+    std::string notIn;
+  };
+  std::string huge = "[" + std::string(1 << 20, ' ') + "1,]";
+  const Case cases[] = {
+      {"password value", "{\"devices\": [\n  {\"sshPassword\": \"hunter2\", \"ip\": \"10.0.0.1\",}\n]}",
+       "{\"sshPassword\": \"********\", \"ip\": \"10.0.0.1\",}", "hunter2"},
+      {"pin and token, any case", "{\"SlotUserPin\": \"1234\",\n\"apiTOKEN\": \"abc\" x}",
+       "\"SlotUserPin\": \"********\"", "1234"},
+      {"value cut at the line end", "{\"secretKey\": \"s3cr3t\n}", "\"secretKey\": \"********", "s3cr3t"},
+      {"terminal escapes", "{\"a\": \"\x1b[2J\" x}", "\\u001b[2J", "\x1b"},
+      {"one huge line", huge, "...", std::string(300, ' ')},
+  };
+  for (const auto& c : cases) {
+    auto r = ValidateJsonSyntax(c.doc);
+    ASSERT_FALSE(r) << c.name;
+    const std::string& text = r.error().What();
+    EXPECT_NE(text.find(c.wantIn), std::string::npos) << c.name << "\n" << text;
+    EXPECT_EQ(text.find(c.notIn), std::string::npos) << c.name << "\n" << text;
+    EXPECT_LT(text.size(), 2000u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vytrig::jsonValidation
