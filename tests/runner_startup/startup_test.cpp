@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/testing/temp_dir.h"
@@ -99,6 +102,56 @@ TEST(RunnerStartupTest, BadConfigurationEndsThroughPanicPath) {
     EXPECT_TRUE(Contains(r.out, "Unexpected runtime error: there was a problem during initialization"))
         << c.name << "\n" << r.out;
     EXPECT_FALSE(Contains(r.out, "Version: ")) << c.name;
+  }
+}
+
+// Installations damaged by hand or by another local user: every start says
+// what is wrong and ends; none hangs, crashes or prints nothing.
+TEST(RunnerStartupTest, DamagedInstallationsFailWithAMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(const Installation&)> damage;
+    std::vector<std::string> args;
+    int code;
+    std::string wantOut;
+  };
+  const Case cases[] = {
+      {"configuration behind a loop of links",
+       [](const Installation& i) {
+         fs::remove(i.Root() + "/configs/config.json");
+         fs::create_symlink("b", i.Root() + "/configs/a");
+         fs::create_symlink("a", i.Root() + "/configs/b");
+         fs::create_symlink("a", i.Root() + "/configs/config.json");
+       },
+       {"version"}, 1, "Too many levels of symbolic links"},
+      {"configuration is a FIFO",
+       [](const Installation& i) {
+         fs::remove(i.Root() + "/configs/config.json");
+         ::mkfifo((i.Root() + "/configs/config.json").c_str(), 0600);
+       },
+       {"version"}, 1, "is not a regular file"},
+      {"device file is a link to /dev/zero",
+       [](const Installation& i) { fs::create_symlink("/dev/zero", i.Root() + "/configs/device.json"); },
+       {"run-suite"}, 1, "is not a regular file"},
+      {"loop of links among the suites",
+       [](const Installation& i) {
+         fs::create_symlink("l2", i.Root() + "/tests/l1");
+         fs::create_symlink("l1", i.Root() + "/tests/l2");
+       },
+       {"list-suites"}, 0, "\"suites\": null"},
+      {"damaged store",
+       [](const Installation& i) {
+         fs::create_directories(i.Root() + "/internal/db");
+         i.Write("internal/db/data.mdb", std::string(8192, 'Z'));
+       },
+       {"version"}, 1, "detected that internal database is corrupted - Please restart Vyt to start with a fresh database"},
+  };
+  for (const auto& c : cases) {
+    Installation inst;
+    c.damage(inst);
+    auto r = inst.Run(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.name << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, c.wantOut)) << c.name << "\n" << r.out;
   }
 }
 

@@ -150,11 +150,14 @@ base::Result<ConfigPtr> Loader::InstanceFromPath(const std::string& path, const 
   if (config_ && !reload) return config_;
 
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  bool exists = std::filesystem::exists(path, ec);
+  if (!exists && (!ec || ec == std::errc::no_such_file_or_directory)) {
     base::Error err("open " + path + ": no such file or directory");
     log->Error("Config JSON file does not exist", {logger::F("err", err), logger::F("filePath", path)});
     return base::Fail(err);
   }
+  // Any other reason (a loop of links, a folder it may not enter) is the
+  // reading's to report as it is.
   std::string bytes;
   if (auto read = base::fileio::ReadFile(path); read) {
     bytes = std::move(*read);

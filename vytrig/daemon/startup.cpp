@@ -144,7 +144,8 @@ void SendInstalledSuites(const config::Config& conf, metrics::MetricClient& clie
   std::vector<std::string> names;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (!it->is_directory()) continue;
+    std::error_code entryError;  // a loop of links, say: not a suite folder
+    if (!it->is_directory(entryError)) continue;
     names.push_back(it->path().filename().string());
   }
   bool any = false;
@@ -189,7 +190,13 @@ int Main(const std::vector<std::string>& args) {
     auto def = logger::Default();
     auto saved = def->GetLevel();
     def->SetLevel(logger::Level::Fatal);
-    auto first = listeners::ResolveCommandFromCliOrPrintHelp(args, exec->ID(), exec->ExecTimestamp(), conf, nullptr);
+    listeners::Resolution first;
+    try {
+      first = listeners::ResolveCommandFromCliOrPrintHelp(args, exec->ID(), exec->ExecTimestamp(), conf, nullptr);
+    } catch (...) {
+      def->SetLevel(saved);  // the panic's own line must be seen
+      throw;
+    }
     def->SetLevel(saved);
     cliError = first.ParseError;
     cliHelpDisplayed = first.Command == nullptr;
@@ -216,7 +223,9 @@ int Main(const std::vector<std::string>& args) {
     } else {
       metricsClient = commonmetrics::GetMetricsClient(*creds, logger::Get("metrics.log"));
     }
-    logger::Get("metrics.log")->SetLevel(logger::Level::Debug);
+    // Without its file the metrics' lines go to the default logger at the
+    // console's level; that logger's level must not change.
+    if (auto metricsLog = logger::Find("metrics.log")) metricsLog->SetLevel(logger::Level::Debug);
     SetDimensions(*metricsClient, exec->ID(), *conf);
     metricsClient->CollectMetric(metrics::NewPingMetric("vyt_start"));
     flushArmed = true;

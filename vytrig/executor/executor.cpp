@@ -204,7 +204,7 @@ base::Result<suite::types::TestData> ExecutorImpl::CreateTestData(testrun::Testr
   run.SetTestArtifactsPath(artifacts);
   std::error_code ec;
   fs::create_directories(artifacts, ec);
-  if (ec || !fs::is_directory(artifacts)) {
+  if (ec || !fs::is_directory(artifacts, ec)) {
     base::Error err(ec ? ec.message() : "not a directory: " + artifacts);
     def->Debug("unable to create test artifacts path",
                {F("executionId", run.ExecId), F("groupId", tc.GroupId), F("testCaseId", tc.Id), F("err", err)});
@@ -402,6 +402,8 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
   auto st = (*proc)->Wait();
   bool timedOut = deadline.TimedOut();
   deadline.Cancel();
+  // What the test case left running in its group ends with it.
+  (void)(*proc)->KillGroup(SIGKILL);
   p.run->SetPID(0);
 
   if (timedOut) {

@@ -228,6 +228,24 @@ TEST_F(ExecutorTest, AnEscapedGrandchildHoldingThePipesDoesNotHoldTheRun) {
   ::kill(escaped, SIGKILL);
 }
 
+// What a test case leaves running in its process group ends with it, even
+// when it shrugs off the polite signal.
+TEST_F(ExecutorTest, TheGroupIsKilledWhenTheTestCaseEnds) {
+  std::string pidFile = dir_ / "stubborn.pid";
+  auto run = Run(MakeCase("stubborn", "sh -c 'trap \"\" TERM; echo $$ > " + pidFile +
+                                          "; while :; do sleep 1; done' >/dev/null 2>&1 &\nsleep 0.2\nexit 0"));
+  ASSERT_TRUE(exec_->Execute(*run, false));
+  EXPECT_EQ(Verdict(*run), ExecutionResult::Passed);
+  pid_t stubborn = std::stoi(base::testing::ReadFile(pidFile));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = !ProcessAlive(stubborn);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone) << "the grandchild outlived its test case";
+  if (!gone) ::kill(stubborn, SIGKILL);
+}
+
 TEST_F(ExecutorTest, AReportedVerdictStaysAfterTheSoftTimeOut) {
   auto run = Run(MakeCase("reported", "sleep 0.4", 100));
   run->SetReport({ExecutionResult::Passed});

@@ -40,7 +40,8 @@ base::Result<std::vector<std::string>> ListSorted(const std::string& folder) {
 }
 
 base::Result<std::string> ReadFileCapped(const std::string& path, uintmax_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe left under a result file's name must not hang the reporter.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -51,6 +52,10 @@ base::Result<std::string> ReadFileCapped(const std::string& path, uintmax_t maxB
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return base::Fail("read " + path + ": is a directory");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return base::Fail("read " + path + ": not a regular file");
   }
   std::string out;
   char buf[1 << 16];

@@ -148,7 +148,8 @@ base::Status MakeMissingFolders(const fs::path& dir) {
     if (::mkdir(sofar.c_str(), 0755) == 0 || errno == EEXIST) continue;
     return base::Fail("mkdir " + sofar.string() + ": " + std::strerror(errno));
   }
-  if (!dir.empty() && !fs::is_directory(dir)) return base::Fail("mkdir " + dir.string() + ": not a directory");
+  std::error_code ec;
+  if (!dir.empty() && !fs::is_directory(dir, ec)) return base::Fail("mkdir " + dir.string() + ": not a directory");
   return {};
 }
 
