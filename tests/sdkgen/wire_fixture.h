@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kez-sdk/kez/client/client.h"
@@ -36,6 +37,17 @@ class ZeroTokens : public ::testing::Test {
 
  private:
   kez::protocol::RandReader prevRand_;
+};
+
+// A configuration provider that answers one client configuration and
+// remembers the endpoint id it was asked for.
+struct FixedConfigProvider : kez::client::ConfigProvider {
+  kez::client::Config cfg;
+  std::string asked;
+  kez::client::Config ClientConfig(const std::string& id, const std::vector<kez::Config>&) override {
+    asked = id;
+    return cfg;
+  }
 };
 
 class Wire : public ZeroTokens {

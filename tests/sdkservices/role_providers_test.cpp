@@ -27,12 +27,6 @@ using sdkservices::StavikError;
 const char* kRole = "trinq:kez:grel::123456789012:role/r";
 const kez::platform::WallTime kExpiration = kez::platform::WallTime{} + std::chrono::seconds(1893553445);
 
-struct FixedProvider : kez::client::ConfigProvider {
-  explicit FixedProvider(kez::client::Config c) : cfg(std::move(c)) {}
-  kez::client::Config cfg;
-  kez::client::Config ClientConfig(const std::string&, const std::vector<kez::Config>&) override { return cfg; }
-};
-
 class RoleProviders : public sdkgentest::Wire {
  protected:
   kez::platform::WallTime now = kez::platform::WallTime{} + std::chrono::seconds(1'700'000'000);
@@ -40,7 +34,8 @@ class RoleProviders : public sdkgentest::Wire {
 
   // The provider the session would make, over the fixture's configuration.
   sc::AssumeRoleProvider& AssumeRole(const std::vector<sc::AssumeRoleOption>& options = {}) {
-    FixedProvider p(Cfg());
+    sdkgentest::FixedConfigProvider p;
+    p.cfg = Cfg();
     creds_ = sc::NewCredentials(p, kRole, options);
     return dynamic_cast<sc::AssumeRoleProvider&>(creds_->GetProvider());
   }

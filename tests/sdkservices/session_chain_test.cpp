@@ -79,6 +79,15 @@ class SessionChain : public ::testing::Test {
     return reqs;
   }
 
+  // A single-sign-on profile "sso" whose cached token expires at the time given.
+  void SingleSignOnProfile(const std::string& expiresAt) {
+    const std::string url = "https://start.example/portal";
+    home.Write(".kez/lumo/cache/" + base::digest::Hex(base::digest::Sha1(url)) + ".json",
+               R"({"accessToken":"sso-token","expiresAt":")" + expiresAt + R"("})");
+    home.Write(".kez/config", "[profile sso]\nregion = r1\nlumo_account_id = 012345678901\nlumo_region = r2\n"
+                              "lumo_role_name = Dev\nlumo_start_url = " + url + "\n");
+  }
+
   base::testing::ScopedEnv env_{kVars};
   base::testing::TempDir home;
   srv::ScriptedServer server;
@@ -140,11 +149,7 @@ TEST_F(SessionChain, TheEnvironmentsWebIdentityTokenFileIsExchanged) {
 }
 
 TEST_F(SessionChain, ASingleSignOnProfileUsesTheCachedToken) {
-  const std::string url = "https://start.example/portal";
-  home.Write(".kez/lumo/cache/" + base::digest::Hex(base::digest::Sha1(url)) + ".json",
-             R"({"accessToken":"sso-token","expiresAt":"2099-01-01T00:00:00Z"})");
-  home.Write(".kez/config", "[profile sso]\nregion = r1\nlumo_account_id = 012345678901\nlumo_region = r2\n"
-                            "lumo_role_name = Dev\nlumo_start_url = " + url + "\n");
+  SingleSignOnProfile("2099-01-01T00:00:00Z");
   auto reqs = CallerIdentity(AtServer("sso"));
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].Method, "GET");
@@ -154,11 +159,7 @@ TEST_F(SessionChain, ASingleSignOnProfileUsesTheCachedToken) {
 }
 
 TEST_F(SessionChain, AnExpiredSingleSignOnCacheFailsTheCallBeforeAnythingIsSent) {
-  const std::string url = "https://start.example/portal";
-  home.Write(".kez/lumo/cache/" + base::digest::Hex(base::digest::Sha1(url)) + ".json",
-             R"({"accessToken":"sso-token","expiresAt":"2001-01-01T00:00:00Z"})");
-  home.Write(".kez/config", "[profile sso]\nregion = r1\nlumo_account_id = 1\nlumo_region = r2\n"
-                            "lumo_role_name = Dev\nlumo_start_url = " + url + "\n");
+  SingleSignOnProfile("2001-01-01T00:00:00Z");
   auto s = kez::session::NewSessionWithOptions(AtServer("sso"));
   ASSERT_TRUE(s) << s.error().What();
   auto [out, err] = stavik::Stavik::New(**s)->GetCallerIdentity(nullptr);

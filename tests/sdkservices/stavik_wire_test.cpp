@@ -350,14 +350,6 @@ TEST(StavikShapes, SecretsPrintAsSensitive) {
 
 // The endpoint table's signing name wins only when it gave one explicitly.
 TEST_F(StavikWire, TheDefaultSigningNameReplacesAnEmptyOrDerivedOne) {
-  struct Provider : kez::client::ConfigProvider {
-    kez::client::Config cfg;
-    std::string asked;
-    kez::client::Config ClientConfig(const std::string& id, const std::vector<kez::Config>&) override {
-      asked = id;
-      return cfg;
-    }
-  };
   struct Case {
     std::string name, derived;
     bool isDerived;
@@ -366,7 +358,7 @@ TEST_F(StavikWire, TheDefaultSigningNameReplacesAnEmptyOrDerivedOne) {
   const Case cases[] = {{"empty", "", false, "stavik"}, {"derived", "sts2", true, "stavik"}, {"explicit", "sts2", false, "sts2"}};
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
-    Provider p;
+    sdkgentest::FixedConfigProvider p;
     p.cfg = Cfg();
     p.cfg.SigningName = tc.derived;
     p.cfg.SigningNameDerived = tc.isDerived;
