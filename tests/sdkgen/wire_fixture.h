@@ -1,7 +1,7 @@
 // The fixture of the generated clients' wire tests: a client configuration
 // pointed at a scripted loopback server, with zero bytes as the random
-// source of idempotency tokens, a stand-in in the signer's slot, no retries
-// and a recording sleeper.
+// source of idempotency tokens, test keys for the client's signer, no
+// retries and a recording sleeper.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kez-sdk/kez/client/client.h"
@@ -38,6 +39,17 @@ class ZeroTokens : public ::testing::Test {
   kez::protocol::RandReader prevRand_;
 };
 
+// A configuration provider that answers one client configuration and
+// remembers the endpoint id it was asked for.
+struct FixedConfigProvider : kez::client::ConfigProvider {
+  kez::client::Config cfg;
+  std::string asked;
+  kez::client::Config ClientConfig(const std::string& id, const std::vector<kez::Config>&) override {
+    asked = id;
+    return cfg;
+  }
+};
+
 class Wire : public ZeroTokens {
  protected:
   void TearDown() override {
@@ -58,9 +70,6 @@ class Wire : public ZeroTokens {
     c.Handlers = kez::defaults::Handlers();
     // As a session does unless parameter validation is switched off.
     c.Handlers.Validate.PushBackNamed(kez::corehandlers::ValidateParametersHandler());
-    c.Handlers.Sign.PushBackNamed({"v4.SignRequestHandler", [](kez::request::Request& r) {
-                                     r.HTTPRequest->Headers.Set("Authorization", "TEST");
-                                   }});
     c.Endpoint = server.URL();
     c.SigningRegion = "r1";
     return c;

@@ -112,17 +112,8 @@ TEST_F(Wire, JsonRpcRequestAndResponseAreExact) {
 
 // Hands out the fixture's configuration, as a session would, and records the
 // endpoint id asked for.
-struct Provider : kez::client::ConfigProvider {
-  kez::client::Config cfg;
-  std::string asked;
-  kez::client::Config ClientConfig(const std::string& id, const std::vector<kez::Config>&) override {
-    asked = id;
-    return cfg;
-  }
-};
-
 TEST_F(Wire, ClientFromAConfigurationProvider) {
-  Provider p;
+  sdkgentest::FixedConfigProvider p;
   p.cfg = Cfg();
   server.Script({srv::Reply::Status(200, "{}")});
   auto c = testrpc::Client::New(p);
@@ -258,7 +249,8 @@ TEST_F(Wire, PagesAreWalkedToTheEnd) {
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0].Target, "/things?maxResults=1");
   EXPECT_EQ(reqs[1].Target, "/things?maxResults=1&nextToken=t1");
-  EXPECT_EQ(reqs[2].Target, "/things?maxResults=1&nextToken=t+2");
+  // The signer writes the query in its canonical form, a blank as %20.
+  EXPECT_EQ(reqs[2].Target, "/things?maxResults=1&nextToken=t%202");
   EXPECT_FALSE(in->NextToken) << "the caller's input is copied per page";
 }
 

@@ -2,8 +2,10 @@
 # Generates the C++ records and client of a service model into the build
 # tree (generated/kez-sdk/service/<namespace>/) at build time and sets <var>
 # to the service's objects and headers (built as the object library
-# kez_sdk_service_<namespace>); the header is included as
-# "kez-sdk/service/<namespace>/<namespace>.h".
+# kez_sdk_service_<namespace>_generated, so that the service's package can
+# take the name kez_sdk_service_<namespace>); the header is included as
+# "kez-sdk/service/<namespace>/<namespace>.h", the interface a model names
+# as "kez-sdk/service/<namespace>/<namespace>iface/<namespace>iface.h".
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KEZ_SDKGEN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sdkgen.py)
 # The libraries generated sources use.
@@ -63,6 +65,10 @@ function(kez_sdk_generate)
   endif()
   set(dir ${CMAKE_BINARY_DIR}/generated/kez-sdk/service/${ns})
   set(outs ${dir}/${ns}.h ${dir}/${ns}_fwd.h ${dir}/${ns}_types.h ${dir}/${ns}_client.h)
+  string(JSON iface ERROR_VARIABLE no_iface GET "${text}" service interface)
+  if(NOT no_iface)
+    list(APPEND outs ${dir}/${ns}iface/${ns}iface.h)
+  endif()
   math(EXPR last "${chunks} - 1")
   foreach(i RANGE ${last})
     list(APPEND outs ${dir}/records_${i}.cpp ${dir}/${ns}_records_${i}.h)
@@ -82,7 +88,7 @@ function(kez_sdk_generate)
   set(hdrs ${outs})
   list(FILTER hdrs INCLUDE REGEX "\\.h$")
   kez_sdk_service_pch()
-  set(lib kez_sdk_service_${ns})
+  set(lib kez_sdk_service_${ns}_generated)
   add_library(${lib} OBJECT ${srcs})
   target_link_libraries(${lib} PUBLIC ${KEZ_SDKGEN_DEPS})
   target_compile_options(${lib} PRIVATE ${KEZ_SDKGEN_OPTIONS})

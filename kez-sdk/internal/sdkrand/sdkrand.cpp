@@ -15,6 +15,11 @@ int64_t LockedRand::Int63n(int64_t n) {
   return dist(src_);
 }
 
+double LockedRand::Float64() {
+  constexpr int64_t kSteps = int64_t{1} << 53;
+  return static_cast<double>(Int63n(kSteps)) / static_cast<double>(kSteps);
+}
+
 LockedRand& SeededRand() {
   static LockedRand r(static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -1,4 +1,4 @@
-// The process-wide pseudo-random source for retry jitter: seeded from the
+// The process-wide pseudo-random source for retry and lifetime jitter: seeded from the
 // clock at start, every draw and re-seed under its mutex, so any number of
 // requests may draw at once. Tests re-seed it to make delays repeatable.
 #pragma once
@@ -15,6 +15,8 @@ class LockedRand {
   void Seed(uint64_t seed);
   // A uniform draw in [0, n); n must be above 0.
   int64_t Int63n(int64_t n);
+  // A uniform draw in [0, 1), in steps of 2^-53.
+  double Float64();
 
  private:
   std::mutex lk_;

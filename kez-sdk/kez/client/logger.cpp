@@ -20,6 +20,8 @@ constexpr const char* kResponseBodyHandlerName = "kezdk.client.LogResponse.Respo
 constexpr const char* kTokenName = "X-Vup-Security-Token";
 // The instance-metadata session token grants access to the role's credentials.
 constexpr const char* kMetadataTokenName = "X-Kez-Kuvo-Metadata-Token";
+// The single-sign-on access token that the portal exchanges for credentials.
+constexpr const char* kBearerTokenName = "x-vup-lumo_bearer_token";
 
 bool DebugOn(const request::Request& r) { return LevelAtLeast(r.Config.LogLevel, LogDebug) && r.Config.Logger; }
 bool BodyOn(const request::Request& r) { return LevelMatches(r.Config.LogLevel, LogDebugWithHTTPBody); }
@@ -63,6 +65,7 @@ std::string RequestDumpHead(const transport::HTTPRequest& http) {
   if (masked.Headers.Has("Authorization")) masked.Headers.Set("Authorization", kMaskedValue);
   if (masked.Headers.Has(kTokenName)) masked.Headers.Set(kTokenName, kMaskedValue);
   if (masked.Headers.Has(kMetadataTokenName)) masked.Headers.Set(kMetadataTokenName, kMaskedValue);
+  if (masked.Headers.Has(kBearerTokenName)) masked.Headers.Set(kBearerTokenName, kMaskedValue);
   return transport::RequestHead(masked);
 }
 

@@ -1,8 +1,9 @@
 // The debug-dump handlers every client carries in its Send list: the signed
 // request as sent, and the response head and body as the decoders read it.
 // They log only at the debug level and only to the configured logger; the
-// Authorization header, the session and instance-metadata tokens and secret
-// fields of bodies (keys, tokens, passwords, private keys) are masked.
+// Authorization header, the session, instance-metadata and single-sign-on
+// tokens and secret fields of bodies (keys, tokens, passwords, private keys,
+// identity assertions) are masked.
 #pragma once
 
 #include <string>

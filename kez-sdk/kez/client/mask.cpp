@@ -16,9 +16,9 @@ bool IsSecretName(std::string_view name) {
     if (c == '_' || c == '-') continue;
     n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  static constexpr std::array<std::string_view, 9> kParts = {
-      "secret", "password", "privatekey", "sessiontoken", "securitytoken", "accesstoken", "refreshtoken",
-      "idtoken", "keymaterial"};
+  static constexpr std::array<std::string_view, 11> kParts = {
+      "secret",  "password",    "privatekey",  "sessiontoken",     "securitytoken", "accesstoken",
+      "refreshtoken", "idtoken", "keymaterial", "webidentitytoken", "samlassertion"};
   return std::any_of(kParts.begin(), kParts.end(), [&](std::string_view p) { return n.find(p) != std::string::npos; });
 }
 

@@ -18,11 +18,17 @@ namespace {
 class RecordObject final : public Object {
  public:
   explicit RecordObject(const Record& r) : r_(r) {}
+  // A step names the field spelled like it with its first letter upper
+  // case, as paginators name "nextToken" for the field NextToken.
   std::optional<Value> Get(std::string_view key) const override {
+    std::string upper(key);
+    if (!upper.empty()) upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
     const sh::StructDesc& d = r_.Descriptor();
-    for (size_t i = 0; i < d.count; ++i) {
-      const sh::FieldDesc& f = d.fields[i];
-      if (key == f.name && !f.Has(sh::kPrivate)) return SlotValue(*f.type, sh::SlotOf(r_, f));
+    for (const std::string_view want : {key, std::string_view(upper)}) {
+      for (size_t i = 0; i < d.count; ++i) {
+        const sh::FieldDesc& f = d.fields[i];
+        if (want == f.name && !f.Has(sh::kPrivate)) return SlotValue(*f.type, sh::SlotOf(r_, f));
+      }
     }
     return std::nullopt;
   }

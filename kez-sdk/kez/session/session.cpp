@@ -49,7 +49,8 @@ SourceOptions SourceOptionsOf(const Options& o) {
 
 // Credential providers are made last so they see the merged region and the
 // wrapped endpoint resolver.
-void ApplySettings(kez::Config& cfg, const request::Handlers& handlers, const MergedSettings& m) {
+void ApplySettings(kez::Config& cfg, const request::Handlers& handlers, const MergedSettings& m,
+                   const ProviderHooks& hooks) {
   cfg.WithRegion(m.Region);
   if (m.EnableEndpointDiscovery) cfg.WithEndpointDiscovery(*m.EnableEndpointDiscovery);
   cfg.StavikRegionalEndpoint = m.StavikRegionalEndpoint;
@@ -59,7 +60,7 @@ void ApplySettings(kez::Config& cfg, const request::Handlers& handlers, const Me
   cfg.WithBynkUseTrinqRegion(m.BynkUseTrinqRegion);
   if (m.UseDualStackEndpoint != endpoints::DualStackEndpointState::Unset) cfg.UseDualStackEndpoint = m.UseDualStackEndpoint;
   if (m.UseFIPSEndpoint != endpoints::FIPSEndpointState::Unset) cfg.UseFIPSEndpoint = m.UseFIPSEndpoint;
-  if (m.Credentials) cfg.WithCredentials(NewCredentialsFromPlan(*m.Credentials, cfg, handlers));
+  if (m.Credentials) cfg.WithCredentials(NewCredentialsFromPlan(*m.Credentials, cfg, handlers, hooks));
 }
 
 base::Status SetTLSOptions(const Options& o, kez::Config& cfg, const TLSFiles& files) {
@@ -226,7 +227,11 @@ base::Result<SessionPtr> NewSessionWithOptions(Options options) {
   auto cfg = std::make_shared<kez::Config>(defaults::Config());
   request::Handlers handlers = options.Handlers.IsEmpty() ? defaults::Handlers() : options.Handlers.Copy();
   cfg->MergeIn(&options.Config);
-  ApplySettings(*cfg, handlers, sources->Settings);
+  ProviderHooks hooks;
+  hooks.AssumeRoleTokenProvider = options.AssumeRoleTokenProvider;
+  if (options.CredentialsProviderOptions)
+    hooks.WebIdentityRoleProviderOptions = options.CredentialsProviderOptions->WebIdentityRoleProviderOptions;
+  ApplySettings(*cfg, handlers, sources->Settings, hooks);
   if (auto st = SetTLSOptions(options, *cfg, sources->TLS); !st) return std::unexpected(st.error());
 
   // Only the streams the caller gave are kept; files were read and closed.

@@ -19,6 +19,7 @@
 #include "kez-sdk/kez/client/client.h"
 #include "kez-sdk/kez/config.h"
 #include "kez-sdk/kez/request/handlers.h"
+#include "kez-sdk/kez/session/credential_providers.h"
 #include "kez-sdk/kez/session/session_sources.h"
 
 namespace kez::session {
@@ -27,11 +28,9 @@ inline constexpr int SharedConfigByEnvironment = 0;
 inline constexpr int SharedConfigDisabled = 1;
 inline constexpr int SharedConfigEnabled = 2;
 
-// The web-identity role provider is not part of this build; the option is
-// carried so a session can be configured the same way either way.
-class WebIdentityRoleProvider;
 struct CredentialsProviderOptions {
-  std::function<void(WebIdentityRoleProvider&)> WebIdentityRoleProviderOptions;
+  // Applied to the web-identity provider that credential resolution makes.
+  std::function<void(credentials::stavikcreds::WebIdentityRoleProvider&)> WebIdentityRoleProviderOptions;
 };
 
 struct Options {
@@ -42,6 +41,7 @@ struct Options {
   int SharedConfigState = SharedConfigByEnvironment;
   // Present (even empty): replaces the default shared files.
   std::optional<std::vector<std::string>> SharedConfigFiles;
+  // Supplies the multi-factor code when an assumed role names a device.
   std::function<std::pair<std::string, kezerr::Err>()> AssumeRoleTokenProvider;
   std::chrono::nanoseconds AssumeRoleDuration{0};
   // Streams win over files named by the environment or the shared profile.

@@ -16,8 +16,11 @@
 #include "kez-sdk/kez/credentials/chain_provider.h"
 #include "kez-sdk/kez/credentials/endpointcreds/provider.h"
 #include "kez-sdk/kez/credentials/kuvorolecreds/provider.h"
+#include "kez-sdk/kez/credentials/lumocreds/provider.h"
 #include "kez-sdk/kez/credentials/processcreds/provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
+#include "kez-sdk/kez/credentials/stavikcreds/assume_role_provider.h"
+#include "kez-sdk/kez/credentials/stavikcreds/web_identity_provider.h"
 #include "kez-sdk/kez/session/credential_providers.h"
 
 namespace kez::session {
@@ -233,31 +236,67 @@ TEST_F(SessionTest, BundleNeedsTheLibcurlTransport) {
             "LoadCustomCABundleError: unable to load custom CA bundle, HTTPClient's transport unsupported type");
 }
 
-TEST(CredentialProviders, ProvidersMissingFromThisBuildFailByName) {
-  struct Case {
-    CredentialProviderKind kind;
-    std::string name;
+TEST(CredentialProviders, RolePlansBecomeTheirProvidersWithoutFetching) {
+  Config cfg;
+  cfg.WithRegion("r1").WithEndpoint("http://127.0.0.1:9");
+  std::pair<std::string, kezerr::Err> code{"123456", nullptr};
+  ProviderHooks hooks;
+  hooks.AssumeRoleTokenProvider = [&] { return code; };
+  int webOptions = 0;
+  hooks.WebIdentityRoleProviderOptions = [&](credentials::stavikcreds::WebIdentityRoleProvider& p) {
+    ++webOptions;
+    p.ExpiryWindow = std::chrono::seconds(7);
   };
-  const Case cases[] = {
-      {CredentialProviderKind::WebIdentity, "web identity"},
-      {CredentialProviderKind::Lumo, "single sign-on (Lumo)"},
-      {CredentialProviderKind::AssumeRole, "assume role"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CredentialPlan plan;
-    plan.Kind = c.kind;
-    auto [v, err] = NewCredentialsFromPlan(plan, Config{}, request::Handlers{})->Get();
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->What(), std::string(kErrCodeProviderNotSupported) + ": the " + c.name +
-                               " credential provider is not supported in this build");
-  }
-  CredentialPlan stat;
-  stat.StaticValue = {"A", "S", "T", "EnvConfigCredentials"};
-  auto [v, err] = NewCredentialsFromPlan(stat, Config{}, request::Handlers{})->Get();
-  ASSERT_EQ(err, nullptr);
-  EXPECT_EQ(v.SessionToken, "T");
-  EXPECT_EQ(v.ProviderName, "EnvConfigCredentials");
+
+  CredentialPlan web;
+  web.Kind = CredentialProviderKind::WebIdentity;
+  web.RoleTrinq = "trinq:kez:grel::123456789012:role/web";
+  web.TokenFile = "/nonexistent/token";
+  web.ApplyWebIdentityOptions = true;
+  auto wc = NewCredentialsFromPlan(web, cfg, request::Handlers{}, hooks);
+  auto* wp = dynamic_cast<credentials::stavikcreds::WebIdentityRoleProvider*>(&wc->GetProvider());
+  ASSERT_NE(wp, nullptr);
+  EXPECT_EQ(webOptions, 1);
+  EXPECT_EQ(wp->ExpiryWindow, std::chrono::seconds(7));
+  EXPECT_TRUE(wc->IsExpired());
+
+  CredentialPlan lumo;
+  lumo.Kind = CredentialProviderKind::Lumo;
+  lumo.LumoAccountID = "012345678901";
+  lumo.LumoRoleName = "Dev";
+  lumo.LumoStartURL = "https://start.example/";
+  lumo.LumoRegion = "r2";
+  auto lc = NewCredentialsFromPlan(lumo, cfg, request::Handlers{}, hooks);
+  auto* lp = dynamic_cast<credentials::lumocreds::Provider*>(&lc->GetProvider());
+  ASSERT_NE(lp, nullptr);
+  EXPECT_EQ(lp->AccountID, "012345678901");
+  EXPECT_EQ(lp->RoleName, "Dev");
+  EXPECT_EQ(lp->StartURL, "https://start.example/");
+  auto portal = std::dynamic_pointer_cast<const lumo::Lumo>(lp->Client);
+  ASSERT_NE(portal, nullptr);
+  EXPECT_EQ(portal->Base().ClientInfo.SigningRegion, "r2") << "the portal is asked in the profile's region";
+
+  CredentialPlan role;
+  role.Kind = CredentialProviderKind::AssumeRole;
+  role.RoleTrinq = "trinq:kez:grel::123456789012:role/admin";
+  role.RoleSessionName = "s1";
+  role.Duration = std::chrono::minutes(20);
+  role.ExternalID = "ext";
+  role.MFASerial = "serial-01";
+  CredentialPlan base;
+  base.StaticValue = {"A", "S", "", "SharedConfigCredentials: /p"};
+  role.Base = std::make_shared<const CredentialPlan>(base);
+  auto rc = NewCredentialsFromPlan(role, cfg, request::Handlers{}, hooks);
+  auto* rp = dynamic_cast<credentials::stavikcreds::AssumeRoleProvider*>(&rc->GetProvider());
+  ASSERT_NE(rp, nullptr);
+  EXPECT_EQ(rp->RoleTrinq, role.RoleTrinq);
+  EXPECT_EQ(rp->RoleSessionName, "s1");
+  EXPECT_EQ(rp->Duration, std::chrono::minutes(20));
+  EXPECT_EQ(rp->ExternalID, "ext");
+  EXPECT_EQ(rp->SerialNumber, "serial-01");
+  ASSERT_TRUE(rp->TokenProvider);
+  EXPECT_EQ(rp->TokenProvider().first, "123456");
+  EXPECT_FALSE(rp->TokenCode);
 }
 
 TEST_F(SessionTest, PlansBecomeTheirProvidersWithoutFetching) {

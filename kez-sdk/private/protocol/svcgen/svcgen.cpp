@@ -3,8 +3,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kez-sdk/kez/credentials/credentials.h"
 #include "kez-sdk/kez/paging/pagination.h"
 #include "kez-sdk/kez/request/validation.h"
+#include "kez-sdk/kez/signer/v4/request_handler.h"
 #include "kez-sdk/private/protocol/handlers.h"
 #include "kez-sdk/private/protocol/jsonrpc/jsonrpc.h"
 #include "kez-sdk/private/protocol/kuvoquery/kuvoquery.h"
@@ -49,8 +51,9 @@ void DiscardBody(request::Request& r) {
   }
 }
 
-// The operation is sent without a signature.
-void Unsigned(request::Request& r) { r.Handlers.Sign.RemoveByName("v4.SignRequestHandler"); }
+// The signer leaves requests with these credentials unsigned and never asks
+// the configuration's provider for keys.
+void Unsigned(request::Request& r) { r.Config.Credentials = credentials::AnonymousCredentials(); }
 
 // Puts the expanded prefix ("{Label}." filled from the input's host-label
 // members) in front of the host, then checks the host.
@@ -91,13 +94,15 @@ std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const Servi
   info.APIVersion = spec.APIVersion;
   info.PartitionID = cfg.PartitionID;
   info.Endpoint = cfg.Endpoint;
-  info.SigningName = cfg.SigningName.empty() ? spec.SigningName : cfg.SigningName;
+  // Only a signing name the endpoint table gives explicitly wins.
+  info.SigningName = cfg.SigningName.empty() || cfg.SigningNameDerived ? spec.SigningName : cfg.SigningName;
   info.SigningRegion = cfg.SigningRegion;
   info.JSONVersion = spec.JSONVersion;
   info.TargetPrefix = spec.TargetPrefix;
   info.ResolvedRegion = cfg.ResolvedRegion;
   kez::Config conf = cfg.Config ? *cfg.Config : kez::Config{};
   auto c = client::New(conf, info, cfg.Handlers);
+  c->Handlers.Sign.PushBackNamed(signer::v4::SignRequestHandler());
   auto push = [&](const request::NamedHandler& build, const request::NamedHandler& unmarshal,
                   const request::NamedHandler& meta, request::NamedHandler error) {
     c->Handlers.Build.PushBackNamed(build);
@@ -136,8 +141,9 @@ std::unique_ptr<request::Request> NewRequest(const client::Client& c, const OpSp
   if (!input) input = op.Input->make();
   output = op.Output->make();
   auto req = c.NewRequest(OperationOf(op), input, output);
-  if (op.Flags & kDiscardBody) DiscardBody(*req);
+  if (op.InitRequest) op.InitRequest(*req);
   if (op.Flags & kUnsigned) Unsigned(*req);
+  if (op.Flags & kDiscardBody) DiscardBody(*req);
   if (op.HostPrefix) HostPrefix(*req, op.HostPrefix);
   return req;
 }

@@ -40,8 +40,11 @@ struct PagerSpec {
 
 enum OpFlag : uint32_t {
   kDiscardBody = 1u << 0,  // the operation has no output: its body is read and thrown away
-  kUnsigned = 1u << 1,     // sent without a signature
+  kUnsigned = 1u << 1,     // sent with the anonymous credentials, so the signer leaves it unsigned
 };
+
+// A service's hook on each new request, run before the operation's tweaks.
+using RequestHook = void (*)(request::Request&);
 
 // One operation of a service, as its client's constant table describes it.
 struct OpSpec {
@@ -53,13 +56,15 @@ struct OpSpec {
   const PagerSpec* Paginator = nullptr;
   uint32_t Flags = 0;
   const char* HostPrefix = nullptr;  // "{Label}." filled from the input's host-label members
+  RequestHook InitRequest = nullptr;
 };
 
 // The operation record of an operation, made once and shared.
 std::shared_ptr<request::Operation> OperationOf(const OpSpec& op);
 
-// The client base over the provider's configuration with the protocol's
-// Build, Unmarshal, UnmarshalMeta and UnmarshalError handlers pushed.
+// The client base over the provider's configuration with the signer and the
+// protocol's Build, Unmarshal, UnmarshalMeta and UnmarshalError handlers
+// pushed. The service's default signing name replaces an empty or derived one.
 std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const ServiceSpec& spec,
                                           const shape::ExceptionTable& exceptions);
 
