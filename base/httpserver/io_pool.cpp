@@ -48,7 +48,15 @@ void IoPool::LeaveHandler() {
 
 void IoPool::Loop() {
   for (;;) {
-    if (io_.run_one() == 0) break;  // stopped, or no work left
+    std::size_t ran = 0;
+    try {
+      ran = io_.run_one();
+    } catch (...) {
+      // A failure inside the I/O machinery (memory, say) ends that one
+      // completion, not the thread that serves every connection.
+      continue;
+    }
+    if (ran == 0) break;  // stopped, or no work left
     std::unique_lock lock(mu_);
     // Another thread is free to serve: this one steps back until called.
     if (active_ > 1 && active_ - inHandlers_ > 1) {

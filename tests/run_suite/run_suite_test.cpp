@@ -32,7 +32,11 @@ constexpr const char* kCase = R"SH(#!/bin/sh
 . ../../lib/vyt.sh
 id=$(basename "$PWD")
 echo "$id" >> ../../../../order.txt
-[ -n "$SLEEP_FIRST" ] && [ "$id" = "$SLEEP_FIRST" ] && { echo $$ > ../../../../sleeper.pid; sleep 30; }
+if [ -n "$SLEEP_FIRST" ] && [ "$id" = "$SLEEP_FIRST" ]; then
+  echo $$ > ../../../../sleeper.pid
+  i=0
+  while [ ! -e ../../../../release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+fi
 case "$id" in
   a_pass) vyt_store shared.value '"from a"' ;;
   c_pass) echo "c read $(vyt_context_value shared.value)" ;;
@@ -213,17 +217,48 @@ TEST_F(RunSuiteTest, RunsOfOneSecondKeepTheirOwnFolders) {
   EXPECT_EQ(claimed, 1);
 }
 
+pid_t WaitForPidFile(const std::string& path) {
+  pid_t pid = 0;
+  for (int i = 0; i < 200 && !pid; ++i) {
+    std::ifstream in(path);
+    in >> pid;
+    if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pid;
+}
+
+// A second runner started while the first runs is refused, and neither
+// touches the other's log files.
+TEST_F(RunSuiteTest, ASecondRunnerIsRefusedAndLeavesTheFirstsLogsAlone) {
+  ::setenv("SLEEP_FIRST", "c_pass", 1);
+  pid_t first = inst.Start({"run-suite", "--pool-id", "pool", "-g", "C"});
+  ::unsetenv("SLEEP_FIRST");
+  ASSERT_GT(WaitForPidFile(inst.Root() + "/tests/sleeper.pid"), 0);
+  auto second = inst.Run({"run-suite", "--pool-id", "pool", "-g", "C"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_THAT(second.out, HasSubstr("another instance of VYT is already running"));
+  inst.Write("tests/release", "");
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto runs = inst.RunFolders();
+  ASSERT_EQ(runs.size(), 2u);
+  int finished = 0, refused = 0;
+  for (const auto& run : runs) {
+    std::string log = base::testing::ReadFile(run + "/logs/test_manager.log");
+    if (log.find("All tests finished.") != std::string::npos) ++finished;
+    if (log.find("Failed to initialize execution") != std::string::npos) ++refused;
+  }
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(refused, 1);
+}
+
 TEST_F(RunSuiteTest, TestCasesDieWithAKilledRunner) {
   ::setenv("SLEEP_FIRST", "c_pass", 1);
   pid_t runner = inst.Start({"run-suite", "--pool-id", "pool", "-g", "C"});
   ::unsetenv("SLEEP_FIRST");
-  const std::string pidFile = inst.Root() + "/tests/sleeper.pid";
-  pid_t testCase = 0;
-  for (int i = 0; i < 200 && !testCase; ++i) {
-    std::ifstream in(pidFile);
-    in >> testCase;
-    if (!testCase) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  pid_t testCase = WaitForPidFile(inst.Root() + "/tests/sleeper.pid");
   ASSERT_GT(testCase, 0) << "the test case never started";
   ASSERT_TRUE(base::testing::ProcessAlive(testCase));
   ::kill(runner, SIGKILL);

@@ -261,6 +261,12 @@ base::Status Config::Validate() const {
 }
 
 base::Result<Config> ParseConfig(std::string_view yaml) {
+  // An orchestration file lists groups and conditions: a few kilobytes. The
+  // YAML reader takes seconds per ten megabytes, so a bound keeps a wrong
+  // file from stalling every start.
+  if (yaml.size() > kMaxOrchestrationFileBytes) {
+    return base::Fail(fmt::format("the orchestration file is larger than {} bytes", kMaxOrchestrationFileBytes));
+  }
   YAML::Node root;
   try {
     root = YAML::Load(std::string(yaml));

@@ -4,6 +4,7 @@
 // against the embedded schema. Plain values; not safe for concurrent change.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ struct Config {
 
 // The JSON form the schema checks (empty members left out).
 nlohmann::ordered_json ToJson(const Config& config);
+
+inline constexpr std::size_t kMaxOrchestrationFileBytes = std::size_t{1} << 20;
 
 // Reads the file's bytes. A file without a YAML document (empty or only
 // comments) gives an empty Config and is not checked; otherwise the decoded

@@ -115,6 +115,13 @@ TEST(ParseConfig, AliasBombIsBounded) {
   ASSERT_FALSE(c);
 }
 
+TEST(ParseConfig, OversizedFileIsRefusedBeforeReading) {
+  std::string yaml = "# " + std::string(kMaxOrchestrationFileBytes, 'x') + "\nOrder: [[\"*\"]]\n";
+  auto c = ParseConfig(yaml);
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().What(), "the orchestration file is larger than 1048576 bytes");
+}
+
 TEST(TestIndicator, CaseIdsOrEveryTestOfTheGroup) {
   suite::types::TestGroup g;
   for (const char* id : {"b", "a"}) {
