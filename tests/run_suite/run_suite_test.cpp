@@ -254,6 +254,49 @@ TEST_F(RunSuiteTest, ASecondRunnerIsRefusedAndLeavesTheFirstsLogsAlone) {
   EXPECT_EQ(refused, 1);
 }
 
+// A test case that runs until the runner asks it to stop, as long-running
+// suites do: it polls for cancellation, then reports and ends.
+constexpr const char* kPoller = R"SH(#!/bin/sh
+. ../../lib/vyt.sh
+echo $$ > ../../../../poller.pid
+i=0
+while [ $i -lt 600 ]; do
+  case "$(vyt_call pollForNotifications '')" in
+    *'"cancellationRequested":true'*) echo "poller saw the cancellation"; vyt_fail p_poll "cancelled"; exit 0 ;;
+  esac
+  i=$((i + 1))
+  sleep 0.1
+done
+exit 1
+)SH";
+
+TEST_F(RunSuiteTest, AnInterruptCancelsTheRunWhichEndsThroughItsNormalPath) {
+  const std::string suite = "tests/Demo_1.0.0/suite/";
+  inst.Write(suite + "P/group.json", R"({"id": "P", "title": "Group P", "details": "x"})");
+  inst.Write(suite + "P/p_poll/test.json", R"({"id": "p_poll", "title": "poll", "details": "x", "execution":
+      {"timeout": 60000, "mac": {"cmd": "./run.sh"}, "linux": {"cmd": "./run.sh"}, "win": {"cmd": "run.bat"}}})");
+  inst.Write(suite + "P/p_poll/run.sh", kPoller);
+  ::chmod((inst.Root() + "/" + suite + "P/p_poll/run.sh").c_str(), 0755);
+  const std::string output = inst.Root() + "/runner.out";
+  pid_t runner = inst.Start({"run-suite", "--pool-id", "pool", "-g", "P"}, output);
+  pid_t poller = WaitForPidFile(inst.Root() + "/tests/poller.pid");
+  ASSERT_GT(poller, 0);
+  ::kill(runner, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(runner, SIGINT);  // ignored: one clean-up only
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  std::string out = base::testing::ReadFile(output);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  const std::string banner = "Kez Qorin Vytrig is cleaning up resources that were created during testing";
+  ASSERT_NE(out.find(banner), std::string::npos) << out;
+  EXPECT_EQ(out.find(banner), out.rfind(banner)) << "the banner appears once";
+  EXPECT_THAT(out, HasSubstr("Interrupt signal received."));
+  EXPECT_THAT(out, HasSubstr("poller saw the cancellation"));
+  EXPECT_THAT(out, HasSubstr("Path to Aggregated JUnit Report: "));
+  EXPECT_FALSE(base::testing::ProcessAlive(poller));
+}
+
 TEST_F(RunSuiteTest, TestCasesDieWithAKilledRunner) {
   ::setenv("SLEEP_FIRST", "c_pass", 1);
   pid_t runner = inst.Start({"run-suite", "--pool-id", "pool", "-g", "C"});

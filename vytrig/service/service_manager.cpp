@@ -76,6 +76,12 @@ base::Result<std::shared_ptr<vytserver::VytServer>> ServiceManager::ServerInstan
   return server_;
 }
 
+std::shared_ptr<signalhandler::SignalHandler> ServiceManager::SignalHandlerInstance() {
+  std::lock_guard lock(lock_);
+  if (!signalHandler_) signalHandler_ = signalhandler::NewSignalHandler(scheduler_, earlyExitManager_);
+  return signalHandler_;
+}
+
 task::TaskManagerPtr ServiceManager::TaskManagerInstance() {
   std::lock_guard lock(lock_);
   if (!taskManager_) taskManager_ = task::NewTaskManager();

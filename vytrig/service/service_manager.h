@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "vytrig/command/listeners/signalhandler/signal_handler.h"
 #include "vytrig/config/config.h"
 #include "vytrig/device/manager.h"
 #include "vytrig/earlyExit/early_exit.h"
@@ -62,6 +63,8 @@ class ServiceManager {
       std::shared_ptr<vytserver::testRunTracker::TestRunTracker> tracker,
       std::shared_ptr<vytserver::runtypes::RunContext> debugContext, logger::LoggerPtr fileLogger,
       logger::LoggerPtr consoleLogger);
+  // Over the current scheduler and early-exit manager (either may be null).
+  std::shared_ptr<signalhandler::SignalHandler> SignalHandlerInstance();
   // The suite repository over the configuration's test path; an error is
   // returned and the next call tries again.
   base::Result<std::shared_ptr<suite::SuiteManager>> SuiteManagerInstance();
@@ -81,6 +84,7 @@ class ServiceManager {
   std::shared_ptr<execution::Execution> exec_;
   std::shared_ptr<earlyExit::EarlyExitManager> earlyExitManager_;
   task::RunnerPtr taskRunner_;
+  std::shared_ptr<signalhandler::SignalHandler> signalHandler_;
   executor::ExecutorOptions executorOptions_;
 };
 

@@ -41,6 +41,10 @@ nlohmann::json Plain(const nlohmann::ordered_json& j) { return nlohmann::json::p
 
 std::string String(ExecutionResult result) { return junitreporter::types::ToString(result); }
 
+std::shared_ptr<vytserver::runtypes::RunContext> NewRunContextAdapter(std::shared_ptr<vytContext::Context> ctx) {
+  return std::make_shared<ContextAdapter>(std::move(ctx));
+}
+
 Testrun::Testrun(std::string execId, std::string execTimestamp, std::string taskId,
                  suite::types::TestCasePtr testCase, std::shared_ptr<const nlohmann::json> userData,
                  bool isValidationSuite, std::vector<std::string> environmentVariables,

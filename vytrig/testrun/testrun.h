@@ -127,6 +127,10 @@ TestrunPtr NewTestrun(const std::string& execId, const std::string& execTimestam
                       const vytserver::config::ServerNetworkConfig& network,
                       std::shared_ptr<vytContext::Context> context);
 
+// The callback server's view of a run context (also the debug command's
+// context).
+std::shared_ptr<vytserver::runtypes::RunContext> NewRunContextAdapter(std::shared_ptr<vytContext::Context> ctx);
+
 // The test case's required resources in the device manager's form.
 std::vector<device::types::RequiredResource> DeviceRequirements(const suite::types::TestCase& tc);
 

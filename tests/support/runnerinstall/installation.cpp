@@ -98,10 +98,11 @@ RunResult Installation::Run(const std::vector<std::string>& args, const std::vec
   return r;
 }
 
-pid_t Installation::Start(const std::vector<std::string>& args) const {
-  int devnull = ::open("/dev/null", O_WRONLY);
-  pid_t pid = Spawn(*this, args, Environment({}), devnull, devnull);
-  ::close(devnull);
+pid_t Installation::Start(const std::vector<std::string>& args, const std::string& outputFile) const {
+  int out = outputFile.empty() ? ::open("/dev/null", O_WRONLY)
+                               : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = Spawn(*this, args, Environment({}), out, out);
+  ::close(out);
   return pid;
 }
 

@@ -39,8 +39,9 @@ class Installation {
 
   // Runs the runner with args; stdin is /dev/null.
   RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
-  // Starts the runner without waiting; returns its pid.
-  pid_t Start(const std::vector<std::string>& args) const;
+  // Starts the runner without waiting; returns its pid. Its output and
+  // errors go to outputFile (created), or nowhere.
+  pid_t Start(const std::vector<std::string>& args, const std::string& outputFile = "") const;
 
   tests::support::servicestandins::MetricsService& MetricsService() const { return *metrics_; }
   tests::support::servicestandins::UpdateService& UpdateService() const { return *updates_; }

@@ -56,7 +56,7 @@ base::Status Command::Run() {
   if (name == "list-test-cases") return ListTestCases();
   if (name == "run-suite") return RunSuites();
   if (name == "list-supported-products") return ListSupportedProducts();
-  return NotAvailable(name);
+  return DebugTestSuite();
 }
 
 base::Result<std::shared_ptr<suite::SuiteManager>> Command::Repository() {
@@ -174,13 +174,6 @@ base::Status Command::ListSupportedProducts() {
   checker.ShowSupportedProductsTable(*rows, version, product->Name, *out_);
   Send(0);
   return {};
-}
-
-base::Status Command::NotAvailable(const std::string& name) {
-  base::Error err(fmt::format("the command \"{}\" is not available in this build", name));
-  logger::Default()->Error(err.What());
-  Send(1);
-  return base::Fail(err);
 }
 
 }  // namespace vytrig::cli

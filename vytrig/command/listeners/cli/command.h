@@ -65,8 +65,8 @@ class Command {
   base::Status ListGroups();
   base::Status ListTestCases();
   base::Status ListSupportedProducts();
-  base::Status NotAvailable(const std::string& name);
   base::Status RunSuites();
+  base::Status DebugTestSuite();
   void reportSDKInformation(const nlohmann::json& userData);
   // The repository, or 1 on the shutdown queue and its error.
   base::Result<std::shared_ptr<suite::SuiteManager>> Repository();

@@ -307,6 +307,9 @@ base::Status Command::RunSuites() {
   auto earlyExit = serviceManager_->EarlyExitManagerInstance(tracker);
   std::shared_ptr<const vytserver::config::ServerNetworkConfig> serverConfig = (*server)->Config();
   auto scheduler = serviceManager_->SchedulerInstance(serverConfig, tracker);
+  auto signals = serviceManager_->SignalHandlerInstance();
+  // From here the first interrupt stops scheduling and cleans up.
+  signals->SetupCloseHandler();
 
   if (!m->IsAPIAccessible() && ChooseToUpdateTemplate(forceManagedPolicyUpdate_)) {
     Send(0);
