@@ -1,7 +1,10 @@
 #include "kez-sdk/kez/signer/v4/crypto.h"
 
-#include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <stdexcept>
 
@@ -18,46 +21,58 @@ EVP_MD* FetchedSha256() {
   return md;
 }
 
-[[noreturn]] void CryptoFault(const char* what);
+[[noreturn]] void CryptoFault(const char* what) { throw std::runtime_error(std::string("OpenSSL: ") + what); }
 
-// An HMAC context with its digest already chosen: duplicating it skips the
-// digest lookup that a fresh context repeats on every init.
-const EVP_MAC_CTX* HmacTemplate() {
-  static EVP_MAC_CTX* tmpl = [] {
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (mac == nullptr) CryptoFault("HMAC is not available");
-    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-    EVP_MAC_free(mac);  // the context keeps its own reference
-    char digest_name[] = "SHA256";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0),
-                           OSSL_PARAM_construct_end()};
-    if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) CryptoFault("HMAC context");
-    return ctx;
-  }();
-  return tmpl;
+// One digest context per thread, reset between uses: allocating and freeing a
+// context (or a MAC context) per HMAC costs more than the hashing itself.
+EVP_MD_CTX* ThreadDigestContext() {
+  struct Owned {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Owned() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Owned owned;
+  if (owned.ctx == nullptr) CryptoFault("digest context");
+  return owned.ctx;
 }
 
-[[noreturn]] void CryptoFault(const char* what) { throw std::runtime_error(std::string("OpenSSL: ") + what); }
+void HashInto(EVP_MD_CTX* ctx, std::initializer_list<std::string_view> parts, uint8_t* out) {
+  unsigned int len = 0;
+  if (EVP_DigestInit_ex2(ctx, FetchedSha256(), nullptr) != 1) CryptoFault("digest init");
+  for (auto part : parts) {
+    if (EVP_DigestUpdate(ctx, part.data(), part.size()) != 1) CryptoFault("digest update");
+  }
+  if (EVP_DigestFinal_ex(ctx, out, &len) != 1 || len != 32) CryptoFault("digest final");
+}
 
 }  // namespace
 
 Digest Sha256(std::string_view data) {
   Digest out{};
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), out.data(), &len, FetchedSha256(), nullptr) != 1) CryptoFault("digest");
+  HashInto(ThreadDigestContext(), {data}, out.data());
   return out;
 }
 
+// HMAC over the digest directly: the two padded key blocks of the
+// construction, hashed on the thread's reusable context.
 Digest HmacSha256(std::span<const uint8_t> key, std::string_view data) {
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(HmacTemplate());
-  if (ctx == nullptr) CryptoFault("HMAC context");
+  constexpr size_t kBlock = 64;
+  EVP_MD_CTX* ctx = ThreadDigestContext();
+  std::array<uint8_t, kBlock> block{};
+  if (key.size() > kBlock) {
+    HashInto(ctx, {std::string_view(reinterpret_cast<const char*>(key.data()), key.size())}, block.data());
+  } else {
+    std::copy(key.begin(), key.end(), block.begin());
+  }
+  auto as_text = [](const auto& bytes) { return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+  std::array<uint8_t, kBlock> pad;
+  for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+  Digest inner{};
+  HashInto(ctx, {as_text(pad), data}, inner.data());
+  for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
   Digest out{};
-  size_t len = 0;
-  bool ok = EVP_MAC_init(ctx, key.data(), key.size(), nullptr) == 1 &&
-            EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1 &&
-            EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1;
-  EVP_MAC_CTX_free(ctx);
-  if (!ok || len != out.size()) CryptoFault("HMAC");
+  HashInto(ctx, {as_text(pad), as_text(inner)}, out.data());
+  OPENSSL_cleanse(block.data(), block.size());
+  OPENSSL_cleanse(pad.data(), pad.size());
   return out;
 }
 

@@ -55,8 +55,6 @@ std::string LongTime(TimePoint t) {
 
 using base::strings::TrimSpace;
 
-using base::strings::StripExcessSpaces;
-
 bool IsRequestSigned(const SigningContext& ctx) {
   if (ctx.is_presign) {
     auto it = ctx.query.find(kSignatureParam);
@@ -140,43 +138,67 @@ base::Status BuildBodyDigest(SigningContext& ctx) {
   return {};
 }
 
-void BuildCanonicalHeaders(SigningContext& ctx, const Rule& rule, const Header& header) {
-  std::vector<std::string> names{"host"};
-  for (const auto& [name, values] : header) {
-    if (!rule.IsValid(name)) continue;
-    std::string lower = base::strings::AsciiLower(name);
-    auto it = ctx.SignedHeaderVals.find(lower);
-    if (it != ctx.SignedHeaderVals.end()) {
-      it->second.insert(it->second.end(), values.begin(), values.end());
-      continue;
-    }
-    names.push_back(lower);
-    ctx.SignedHeaderVals[lower] = values;
+// Appends `line` with its outer spaces trimmed and every run of spaces
+// inside shortened to one.
+void AppendStripped(std::string& out, std::string_view line) {
+  size_t b = line.find_first_not_of(' ');
+  if (b == std::string_view::npos) return;
+  line = line.substr(b, line.find_last_not_of(' ') - b + 1);
+  char prev = 0;
+  for (char c : line) {
+    if (c == ' ' && prev == ' ') continue;
+    out.push_back(c);
+    prev = c;
   }
-  std::sort(names.begin(), names.end());
-  ctx.signed_headers.clear();
-  for (const auto& n : names) {
-    if (!ctx.signed_headers.empty()) ctx.signed_headers.push_back(';');
-    ctx.signed_headers += n;
-  }
-  if (ctx.is_presign) ctx.query["X-Vup-SignedHeaders"] = {ctx.signed_headers};
+}
 
+// Names are lower-cased once into a sorted list; entries that differ only in
+// letter case end up adjacent (in the header map's order) and are merged.
+void BuildCanonicalHeaders(SigningContext& ctx, const Rule& rule, const Header& header) {
+  struct Entry {
+    std::string name;
+    const std::vector<std::string>* values;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(header.size() + 1);
+  entries.push_back({"host", nullptr});
+  for (const auto& [name, values] : header) {
+    if (rule.IsValid(name)) entries.push_back({base::strings::AsciiLower(name), &values});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+  ctx.signed_headers.clear();
   ctx.canonical_headers.clear();
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::string line;
-    if (names[i] == "host") {
-      line = "host:" + (ctx.request->host.empty() ? ctx.request->url.host : ctx.request->host);
-    } else {
-      line = names[i] + ":";
-      const auto& values = ctx.SignedHeaderVals[names[i]];
-      for (size_t v = 0; v < values.size(); ++v) {
-        if (v > 0) line.push_back(',');
-        line += TrimSpace(values[v]);
+  std::string line;
+  for (size_t i = 0; i < entries.size();) {
+    // The URL's host is a group of its own; a "Host" header beside it is
+    // signed as a second "host" line that also carries the URL's host.
+    size_t end = i + 1;
+    if (entries[i].values != nullptr) {
+      while (end < entries.size() && entries[end].name == entries[i].name) ++end;
+    }
+    if (!ctx.signed_headers.empty()) ctx.signed_headers.push_back(';');
+    ctx.signed_headers += entries[i].name;
+    line.assign(entries[i].name).push_back(':');
+    if (entries[i].name == "host") line += ctx.request->host.empty() ? ctx.request->url.host : ctx.request->host;
+    if (entries[i].values != nullptr) {
+      std::vector<std::string> merged;
+      for (size_t k = i; k < end; ++k) {
+        for (const auto& v : *entries[k].values) {
+          if (entries[i].name != "host") {
+            if (!merged.empty()) line.push_back(',');
+            line += TrimSpace(v);
+          }
+          merged.push_back(v);
+        }
       }
+      ctx.SignedHeaderVals.emplace_hint(ctx.SignedHeaderVals.end(), std::move(entries[i].name), std::move(merged));
     }
     if (i > 0) ctx.canonical_headers.push_back('\n');
-    ctx.canonical_headers += StripExcessSpaces(line);
+    AppendStripped(ctx.canonical_headers, line);
+    i = end;
   }
+  if (ctx.is_presign) ctx.query["X-Vup-SignedHeaders"] = {ctx.signed_headers};
 }
 
 base::Result<std::string> CanonicalPath(const Url& url) {

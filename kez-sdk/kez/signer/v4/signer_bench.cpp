@@ -1,6 +1,10 @@
-// Cost of signing one typical request (8 headers, 1 KB body) beside the bare
-// HMAC-SHA-256 chain of a signature, which bounds it from below.
+// Cost of signing one typical request (8 headers, 1 KB body) beside its
+// limit: the same SHA-256 and HMAC work done with OpenSSL's low-level calls
+// and nothing else. The goal is a signature within 3x its limit, with the
+// derived key cached and without.
+#define OPENSSL_SUPPRESS_DEPRECATED  // the low-level calls are the yardstick
 #include <benchmark/benchmark.h>
+#include <openssl/sha.h>
 
 #include "kez-sdk/kez/signer/v4/crypto.h"
 #include "kez-sdk/kez/signer/v4/derived_key_cache.h"
@@ -43,6 +47,61 @@ void BM_SignTypicalRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_SignTypicalRequest)->Arg(1)->ArgName("cached_key");
 BENCHMARK(BM_SignTypicalRequest)->Arg(0)->ArgName("cached_key");
+
+void LowLevelSha256(std::initializer_list<std::string_view> parts, uint8_t* out) {
+  SHA256_CTX c;
+  SHA256_Init(&c);
+  for (auto p : parts) SHA256_Update(&c, p.data(), p.size());
+  SHA256_Final(out, &c);
+}
+
+Digest LowLevelHmac(std::string_view key, std::string_view data) {
+  std::array<char, 64> ipad{}, opad{};
+  for (size_t i = 0; i < 64; ++i) {
+    const char k = i < key.size() ? key[i] : 0;
+    ipad[i] = static_cast<char>(k ^ 0x36);
+    opad[i] = static_cast<char>(k ^ 0x5c);
+  }
+  Digest inner{}, out{};
+  LowLevelSha256({std::string_view(ipad.data(), 64), data}, inner.data());
+  LowLevelSha256({std::string_view(opad.data(), 64), std::string_view(reinterpret_cast<char*>(inner.data()), 32)},
+                 out.data());
+  return out;
+}
+
+std::string_view Text(const Digest& d) { return {reinterpret_cast<const char*>(d.data()), d.size()}; }
+
+// The limit of BM_SignTypicalRequest with the same argument: hash of the body,
+// hash of the canonical request, the signature's HMAC and, without a cached
+// key, the four derivation steps.
+void BM_SignTypicalRequestLimit(benchmark::State& state) {
+  Signer s = NewSigner(StaticCredentials({"AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "", "bench"}));
+  HttpRequest sample = TypicalRequest();
+  auto detail = s.SignWithBody(sample, std::make_shared<MemoryBody>(std::string(1024, 'x')), "qorin", "eu-west-1",
+                               std::chrono::nanoseconds{0}, false, kT0);
+  if (!detail) state.SkipWithError("signing the sample failed");
+  const std::string canonical = detail ? detail->canonical_request : "";
+  const std::string to_sign = detail ? detail->string_to_sign : "";
+  const std::string body(1024, 'x');
+  const bool cached = state.range(0) == 1;
+  Digest key = LowLevelHmac("KEZ4wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20240131");
+  for (auto _ : state) {
+    Digest h{};
+    LowLevelSha256({body}, h.data());
+    benchmark::DoNotOptimize(h);
+    LowLevelSha256({canonical}, h.data());
+    benchmark::DoNotOptimize(h);
+    if (!cached) {
+      key = LowLevelHmac("KEZ4wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20240131");
+      key = LowLevelHmac(Text(key), "eu-west-1");
+      key = LowLevelHmac(Text(key), "qorin");
+      key = LowLevelHmac(Text(key), "kez4_request");
+    }
+    benchmark::DoNotOptimize(LowLevelHmac(Text(key), to_sign));
+  }
+}
+BENCHMARK(BM_SignTypicalRequestLimit)->Arg(1)->ArgName("cached_key");
+BENCHMARK(BM_SignTypicalRequestLimit)->Arg(0)->ArgName("cached_key");
 
 // The four derivation steps and the signature itself: the work no signer of
 // this scheme can avoid when it derives the key afresh.

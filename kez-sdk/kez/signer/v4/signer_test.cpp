@@ -245,3 +245,49 @@ TEST(DerivedKeyCache, ReusesKeyWithinDayAndRederivesOnChange) {
 
 }  // namespace
 }  // namespace kez::signer::v4
+
+namespace kez::signer::v4 {
+namespace {
+
+// Names differing only in letter case merge in the header map's order; a
+// "Host" header adds a second host line; values are trimmed and inner runs
+// of spaces shortened, while the signed values keep the caller's bytes.
+TEST(Signer, CanonicalHeadersMergeAndTrim) {
+  struct Case {
+    const char* name;
+    Header header;
+    std::string lines, signed_names, values;
+  };
+  const Case cases[] = {
+      {"host header", {{"Host", {"other.example"}}, {"X-Kez-A", {" a  b "}}},
+       "host:svc.example:8443\nhost:svc.example:8443\nx-kez-a:a b\n", "host;host;x-kez-a",
+       "host=[other.example];x-kez-a=[ a  b ];"},
+      {"case variants", {{"X-Kez-A", {"1", " 2 "}}, {"x-kez-a", {"3"}}, {"X-KEZ-A", {""}}},
+       "host:svc.example:8443\nx-kez-a:,1,2,3\n", "host;x-kez-a", "x-kez-a=[][1][ 2 ][3];"},
+      {"blank and empty values", {{"Content-Type", {"  text/plain   ;  x=1 "}}, {"Empty", {}}, {"Blank", {"", ""}}},
+       "blank:,\ncontent-type:text/plain ; x=1\nempty:\nhost:svc.example:8443\n", "blank;content-type;empty;host",
+       "blank=[][];content-type=[  text/plain   ;  x=1 ];empty=;"},
+  };
+  for (const auto& c : cases) {
+    HttpRequest r;
+    r.method = "PUT";
+    r.url = {"https", "", "svc.example:8443", "/p", "b=1&a=2"};
+    r.header = c.header;
+    auto o = TestSigner().SignWithBody(r, nullptr, "svc", "r1", std::chrono::nanoseconds{0}, false, kT0);
+    ASSERT_TRUE(o) << c.name;
+    EXPECT_EQ(o->canonical_request, "PUT\n/p\na=2&b=1\n" + c.lines + "x-vup-date:20240131T235959Z\n\n" +
+                                        c.signed_names + ";x-vup-date\n" + std::string(kEmptyBodySha256))
+        << c.name;
+    std::string values;
+    for (const auto& [k, v] : o->SignedHeaderVals) {
+      if (k == "x-vup-date") continue;
+      values += k + "=";
+      for (const auto& x : v) values += "[" + x + "]";
+      values += ";";
+    }
+    EXPECT_EQ(values, c.values) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kez::signer::v4
