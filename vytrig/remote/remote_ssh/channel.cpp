@@ -45,7 +45,7 @@ void HookEvents(Channel& c) {
   c.callbacks.channel_exit_signal_function = OnExitSignal;
   c.callbacks.channel_write_wontblock_function = OnWindow;
   ssh_callbacks_init(&c.callbacks);
-  ssh_set_channel_callbacks(c.ch, &c.callbacks);
+  ssh_add_channel_callbacks(c.ch, &c.callbacks);
 }
 
 int SignalNumber(const std::string& name) {
@@ -63,6 +63,9 @@ Channel::~Channel() {
         if (!localClosed && ssh_is_connected(ssh_channel_get_session(ch)) && ssh_channel_is_open(ch)) {
           ssh_channel_close(ch);
         }
+        // The library keeps a channel the server has not closed yet; its
+        // later events must not reach this object.
+        ssh_remove_channel_callbacks(ch, &callbacks);
         ssh_channel_free(ch);
         ch = nullptr;
         return {};
