@@ -1,0 +1,122 @@
+// A test case started by the scheduler and executor reaches an SSH device
+// on 127.0.0.1 through the callback server: it runs commands on it and
+// copies a file to it. The run's connection is made and closed by the
+// tracker's hooks through the creators table.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "base/base64/base64.h"
+#include "tests/ssh/sshd_fixture.h"
+#include "vytrig/scheduler/scheduler_fixture.h"
+#include "vytrig/vytserver/device/connectable/filter/filter.h"
+#include "vytrig/vytserver/device/creators/creators.h"
+#include "vytrig/vytserver/testsupport/fakes.h"
+#include "vytrig/vytserver/vyt_server.h"
+
+namespace vytrig {
+namespace {
+
+using scheduler::testing::Surroundings;
+using namespace tests::ssh;  // NOLINT: the fixture's helpers
+namespace connectable = vytserver::device::connectable;
+
+// Prints "<step> <status> <body>" per call.
+constexpr const char* kTestCase = R"SH(
+set -u
+base="http://127.0.0.1:${VYT_SERVER_PORT}"
+auth="\"secret\":\"${VYT_SECRET}\",\"uniqueId\":\"${VYT_UNIQUE_ID}\""
+call() {
+  out=$(curl -s -S -X POST --data-binary "$3" -w ' %{http_code}' "$base/$2/v1")
+  echo "$1 ${out##* } ${out% *}"
+}
+stdin=$(printf 'from the test' | base64)
+call exec executeOnDevice "{$auth,\"command\":{\"commandLine\":\"cat; echo \\\" \$GREETING\\\"\",\"envVars\":{\"GREETING\":\"hi there\"}},\"stdin\":\"$stdin\"}"
+call copy copyToDevice "{$auth,\"sourcePath\":\"$PWD/image.bin\",\"targetPath\":\"incoming/fw 1.bin\"}"
+call check executeOnDevice "{$auth,\"command\":{\"commandLine\":\"cat 'incoming/fw 1.bin'\"}}"
+call fail executeOnDevice "{$auth,\"command\":{\"commandLine\":\"printf nope >&2; exit 2\"}}"
+call serial readFromDevice "{$auth,\"command\":\"Open\"}"
+exit 0
+)SH";
+
+TEST(SshDevicesTest, ATestCaseRunsCommandsOnAndCopiesToItsSshDevice) {
+  auto output = std::make_shared<logger::MemorySink>();
+  logger::CreateTestSuiteLogger(output);
+  SshdOptions o = At("127.0.0.1");
+  o.AcceptEnv = {"GREETING"};
+  auto server = StartSshd(o);
+  ASSERT_TRUE(server);
+  std::filesystem::create_directories(server->Home() + "/incoming");
+  ::chmod((server->Home() + "/incoming").c_str(), 0777);
+  Surroundings s({{"pool", 1}}, {});
+  s.dir.Write("pinned", "127.0.0.1 " + server->HostKeyLine() + "\n");
+
+  device::types::DevicePool pool;
+  pool.Id = "pool";
+  device::types::Device dut;
+  dut.Id = "board";
+  dut.OperatingSystem = "linux";
+  dut.Conn.Protocol = "ssh";
+  dut.Conn.Ip = "127.0.0.1";
+  dut.Conn.Port = server->Port();
+  dut.Conn.PublicKeyPath = s.dir / "pinned";
+  dut.Conn.AuthInfo = device::types::Auth{"pki", {server->User(), "", server->UserKeyPath()}};
+  pool.Devices = {dut};
+  s.devices = std::make_shared<device::Manager>("", std::vector{pool}, std::vector<device::types::GlobalResourceDevice>{});
+
+  auto info = s.devices->GetDeviceAndResourceInfo("pool");
+  ASSERT_TRUE(info.has_value());
+  auto store = vytserver::device::creators::NewConnectableStore(info->first, info->second, nullptr);
+  ASSERT_TRUE(store.has_value()) << store.error().What();
+  auto manager = connectable::NewManager(connectable::filter::NewTestRunFilter(s.tracker), *store, nullptr);
+  s.tracker->RegisterTestRunStartHook([manager](const std::string& id) { return manager->ConnectToDevices(id); },
+                                      false);
+  s.tracker->RegisterTestRunEndHook([manager](const std::string& id) { return manager->DisconnectFromDevices(id); },
+                                    true);
+  s.network = *vytserver::config::NewServerConfig(nullptr, nullptr, s.tracker, manager, nullptr);
+  s.sched = scheduler::NewScheduler({s.devices, s.exec, s.tasks, s.earlyExit, s.network, s.tracker});
+  auto netServer = vytserver::NewVytServer(s.network, std::make_shared<vytserver::testsupport::MemoryResults>());
+  ASSERT_TRUE(netServer->StartListening(0));
+
+  std::string script = s.Script("ssh", kTestCase);
+  s.dir.Write("scripts/ssh/image.bin", "FIRMWARE-2.0");
+  auto t = s.Task("pool", Surroundings::Suite("g", {Surroundings::Case("uses-ssh", script)}));
+  s.sched->ScheduleTask(t);
+  ASSERT_TRUE(netServer->StopListening());
+
+  auto runs = t->TestRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_TRUE(runs[0]->Report().has_value());
+  EXPECT_EQ(runs[0]->Report()->Result, testrun::ExecutionResult::Passed) << output->Text();
+
+  std::map<std::string, std::string> steps;
+  std::istringstream lines(output->Text());
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.rfind(" groupId=g "));
+    auto blank = line.find(' ');
+    if (blank != std::string::npos) steps[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  auto b64 = [](const char* t) { return base::base64::Encode(t); };
+  EXPECT_EQ(steps["exec"], R"(200 {"data":{"stdout":")" + b64("from the test hi there\n") +
+                               R"(","stderr":"","exitCode":0,"timedOut":false}})");
+  EXPECT_EQ(steps["copy"], R"(200 {"data":{}})");
+  EXPECT_EQ(steps["check"],
+            R"(200 {"data":{"stdout":")" + b64("FIRMWARE-2.0") + R"(","stderr":"","exitCode":0,"timedOut":false}})");
+  EXPECT_EQ(steps["fail"], R"(200 {"errorMessage":"Command '{printf nope \u003e\u00262; exit 2 map[] 0s}' exited with code 2. Error output: nope.","data":{"stdout":"","stderr":")" +
+                               b64("nope") + R"(","exitCode":2,"timedOut":false}})");
+  EXPECT_EQ(steps["serial"],
+            R"(400 {"errorMessage":"couldn't get serial access to device: the device under test isn't connected over Serial"})");
+  EXPECT_EQ(base::testing::ReadFile(server->Home() + "/incoming/fw 1.bin"), "FIRMWARE-2.0");
+
+  // The run's end closed the connection it opened.
+  auto dutAfter = (*store)->GetMatchingDevice("board");
+  ASSERT_TRUE(dutAfter.has_value());
+  auto runner = (*dutAfter)->GetConnectionAsRunner("g_uses-ssh");
+  ASSERT_FALSE(runner.has_value());
+  EXPECT_EQ(runner.error().What(),
+            "Vyt does not have an established connection with device for session id g_uses-ssh");
+}
+
+}  // namespace
+}  // namespace vytrig
