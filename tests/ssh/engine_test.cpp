@@ -4,16 +4,9 @@
 // tracker's hooks through the creators table.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 #include "base/base64/base64.h"
 #include "tests/ssh/sshd_fixture.h"
-#include "vytrig/scheduler/scheduler_fixture.h"
-#include "vytrig/vytserver/device/connectable/filter/filter.h"
-#include "vytrig/vytserver/device/creators/creators.h"
-#include "vytrig/vytserver/testsupport/fakes.h"
-#include "vytrig/vytserver/vyt_server.h"
+#include "tests/support/devicerun/device_run.h"
 
 namespace vytrig {
 namespace {
@@ -65,38 +58,22 @@ TEST(SshDevicesTest, ATestCaseRunsCommandsOnAndCopiesToItsSshDevice) {
   pool.Devices = {dut};
   s.devices = std::make_shared<device::Manager>("", std::vector{pool}, std::vector<device::types::GlobalResourceDevice>{});
 
-  auto info = s.devices->GetDeviceAndResourceInfo("pool");
-  ASSERT_TRUE(info.has_value());
-  auto store = vytserver::device::creators::NewConnectableStore(info->first, info->second, nullptr);
-  ASSERT_TRUE(store.has_value()) << store.error().What();
-  auto manager = connectable::NewManager(connectable::filter::NewTestRunFilter(s.tracker), *store, nullptr);
-  s.tracker->RegisterTestRunStartHook([manager](const std::string& id) { return manager->ConnectToDevices(id); },
-                                      false);
-  s.tracker->RegisterTestRunEndHook([manager](const std::string& id) { return manager->DisconnectFromDevices(id); },
-                                    true);
-  s.network = *vytserver::config::NewServerConfig(nullptr, nullptr, s.tracker, manager, nullptr);
-  s.sched = scheduler::NewScheduler({s.devices, s.exec, s.tasks, s.earlyExit, s.network, s.tracker});
-  auto netServer = vytserver::NewVytServer(s.network, std::make_shared<vytserver::testsupport::MemoryResults>());
-  ASSERT_TRUE(netServer->StartListening(0));
+  auto run = tests::support::devicerun::ConnectPool(s, "pool");
+  ASSERT_TRUE(run.has_value()) << run.error().What();
+  auto store = run->store;
 
   std::string script = s.Script("ssh", kTestCase);
   s.dir.Write("scripts/ssh/image.bin", "FIRMWARE-2.0");
   auto t = s.Task("pool", Surroundings::Suite("g", {Surroundings::Case("uses-ssh", script)}));
   s.sched->ScheduleTask(t);
-  ASSERT_TRUE(netServer->StopListening());
+  ASSERT_TRUE(run->server->StopListening());
 
   auto runs = t->TestRuns();
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_TRUE(runs[0]->Report().has_value());
   EXPECT_EQ(runs[0]->Report()->Result, testrun::ExecutionResult::Passed) << output->Text();
 
-  std::map<std::string, std::string> steps;
-  std::istringstream lines(output->Text());
-  for (std::string line; std::getline(lines, line);) {
-    line = line.substr(0, line.rfind(" groupId=g "));
-    auto blank = line.find(' ');
-    if (blank != std::string::npos) steps[line.substr(0, blank)] = line.substr(blank + 1);
-  }
+  auto steps = tests::support::devicerun::Steps(output->Text(), "g");
   auto b64 = [](const char* t) { return base::base64::Encode(t); };
   EXPECT_EQ(steps["exec"], R"(200 {"data":{"stdout":")" + b64("from the test hi there\n") +
                                R"(","stderr":"","exitCode":0,"timedOut":false}})");
@@ -110,7 +87,7 @@ TEST(SshDevicesTest, ATestCaseRunsCommandsOnAndCopiesToItsSshDevice) {
   EXPECT_EQ(base::testing::ReadFile(server->Home() + "/incoming/fw 1.bin"), "FIRMWARE-2.0");
 
   // The run's end closed the connection it opened.
-  auto dutAfter = (*store)->GetMatchingDevice("board");
+  auto dutAfter = store->GetMatchingDevice("board");
   ASSERT_TRUE(dutAfter.has_value());
   auto runner = (*dutAfter)->GetConnectionAsRunner("g_uses-ssh");
   ASSERT_FALSE(runner.has_value());

@@ -68,25 +68,28 @@ base::Result<AuthorizedKeyLine> ParseAuthorizedKey(std::string_view line) {
   return out;
 }
 
-SshInfo NewSshInfoWithPemWithPublicKey(std::string address, int port, std::string user, std::string keyPem,
-                                       std::optional<HostPublicKey> publicKey) {
+namespace {
+SshInfo Hop(std::string address, int port, std::string user, std::optional<HostPublicKey> publicKey) {
   SshInfo i;
   i.Address = std::move(address);
   i.Port = port;
   i.User = std::move(user);
-  i.KeyPem = std::move(keyPem);
   i.PublicKey = std::move(publicKey);
+  return i;
+}
+}  // namespace
+
+SshInfo NewSshInfoWithPemWithPublicKey(std::string address, int port, std::string user, std::string keyPem,
+                                       std::optional<HostPublicKey> publicKey) {
+  SshInfo i = Hop(std::move(address), port, std::move(user), std::move(publicKey));
+  i.KeyPem = std::move(keyPem);
   return i;
 }
 
 SshInfo NewSshInfoWithPasswordWithPublicKey(std::string address, int port, std::string user, std::string password,
                                             std::optional<HostPublicKey> publicKey) {
-  SshInfo i;
-  i.Address = std::move(address);
-  i.Port = port;
-  i.User = std::move(user);
+  SshInfo i = Hop(std::move(address), port, std::move(user), std::move(publicKey));
   i.Password = std::move(password);
-  i.PublicKey = std::move(publicKey);
   return i;
 }
 
