@@ -18,14 +18,7 @@ namespace connectable = vytserver::device::connectable;
 
 // Prints "<step> <status> <body>" per call; the image it copies is its own
 // file, named by absolute path.
-constexpr const char* kTestCase = R"SH(
-set -u
-base="http://127.0.0.1:${VYT_SERVER_PORT}"
-auth="\"secret\":\"${VYT_SECRET}\",\"uniqueId\":\"${VYT_UNIQUE_ID}\""
-call() {
-  out=$(curl -s -S -X POST --data-binary "$3" -w ' %{http_code}' "$base/$2/v1")
-  echo "$1 ${out##* } ${out% *}"
-}
+const std::string kTestCase = tests::support::devicerun::kCallPreamble + R"SH(
 call list getDeviceList "{$auth}"
 call open readFromDevice "{$auth,\"command\":\"Open\"}"
 call read readFromDevice "{$auth,\"command\":\"Read\"}"

@@ -16,14 +16,7 @@ using namespace tests::ssh;  // NOLINT: the fixture's helpers
 namespace connectable = vytserver::device::connectable;
 
 // Prints "<step> <status> <body>" per call.
-constexpr const char* kTestCase = R"SH(
-set -u
-base="http://127.0.0.1:${VYT_SERVER_PORT}"
-auth="\"secret\":\"${VYT_SECRET}\",\"uniqueId\":\"${VYT_UNIQUE_ID}\""
-call() {
-  out=$(curl -s -S -X POST --data-binary "$3" -w ' %{http_code}' "$base/$2/v1")
-  echo "$1 ${out##* } ${out% *}"
-}
+const std::string kTestCase = tests::support::devicerun::kCallPreamble + R"SH(
 stdin=$(printf 'from the test' | base64)
 call exec executeOnDevice "{$auth,\"command\":{\"commandLine\":\"cat; echo \\\" \$GREETING\\\"\",\"envVars\":{\"GREETING\":\"hi there\"}},\"stdin\":\"$stdin\"}"
 call copy copyToDevice "{$auth,\"sourcePath\":\"$PWD/image.bin\",\"targetPath\":\"incoming/fw 1.bin\"}"

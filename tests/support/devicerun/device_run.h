@@ -20,6 +20,19 @@ namespace tests::support::devicerun {
 
 namespace connectable = vytrig::vytserver::device::connectable;
 
+// The start of a test-case script: `call <step> <operation> <json>` posts
+// to the callback server ($auth holds the run's secret and unique id) and
+// prints "<step> <status> <body>".
+inline const std::string kCallPreamble = R"SH(
+set -u
+base="http://127.0.0.1:${VYT_SERVER_PORT}"
+auth="\"secret\":\"${VYT_SECRET}\",\"uniqueId\":\"${VYT_UNIQUE_ID}\""
+call() {
+  out=$(curl -s -S -X POST --data-binary "$3" -w ' %{http_code}' "$base/$2/v1")
+  echo "$1 ${out##* } ${out% *}"
+}
+)SH";
+
 struct DeviceRun {
   std::shared_ptr<connectable::Store> store;
   std::unique_ptr<vytrig::vytserver::VytServer> server;  // listening
