@@ -5,17 +5,10 @@
 // made and closed by the tracker's hooks.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 #include "base/base64/base64.h"
 #include "tests/support/fakedocker/fake_docker.h"
 #include "tests/support/pty/pty_pair.h"
-#include "vytrig/scheduler/scheduler_fixture.h"
-#include "vytrig/vytserver/device/connectable/filter/filter.h"
-#include "vytrig/vytserver/device/creators/creators.h"
-#include "vytrig/vytserver/testsupport/fakes.h"
-#include "vytrig/vytserver/vyt_server.h"
+#include "tests/support/devicerun/device_run.h"
 
 namespace vytrig {
 namespace {
@@ -25,14 +18,7 @@ namespace connectable = vytserver::device::connectable;
 
 // Prints "<step> <status> <body>" per call; the image it copies is its own
 // file, named by absolute path.
-constexpr const char* kTestCase = R"SH(
-set -u
-base="http://127.0.0.1:${VYT_SERVER_PORT}"
-auth="\"secret\":\"${VYT_SECRET}\",\"uniqueId\":\"${VYT_UNIQUE_ID}\""
-call() {
-  out=$(curl -s -S -X POST --data-binary "$3" -w ' %{http_code}' "$base/$2/v1")
-  echo "$1 ${out##* } ${out% *}"
-}
+const std::string kTestCase = tests::support::devicerun::kCallPreamble + R"SH(
 call list getDeviceList "{$auth}"
 call open readFromDevice "{$auth,\"command\":\"Open\"}"
 call read readFromDevice "{$auth,\"command\":\"Read\"}"
@@ -76,19 +62,9 @@ TEST(ConnectableDevicesTest, ATestCaseUsesItsSerialAndContainerDevices) {
   pool.Devices = {dut};
   s.devices = std::make_shared<device::Manager>("", std::vector{pool}, std::vector{helper});
 
-  auto info = s.devices->GetDeviceAndResourceInfo("pool");
-  ASSERT_TRUE(info.has_value());
-  auto store = vytserver::device::creators::NewConnectableStore(info->first, info->second, nullptr);
-  ASSERT_TRUE(store.has_value()) << store.error().What();
-  auto manager = connectable::NewManager(connectable::filter::NewTestRunFilter(s.tracker), *store, nullptr);
-  s.tracker->RegisterTestRunStartHook([manager](const std::string& id) { return manager->ConnectToDevices(id); },
-                                      false);
-  s.tracker->RegisterTestRunEndHook([manager](const std::string& id) { return manager->DisconnectFromDevices(id); },
-                                    true);
-  s.network = *vytserver::config::NewServerConfig(nullptr, nullptr, s.tracker, manager, nullptr);
-  s.sched = scheduler::NewScheduler({s.devices, s.exec, s.tasks, s.earlyExit, s.network, s.tracker});
-  auto server = vytserver::NewVytServer(s.network, std::make_shared<vytserver::testsupport::MemoryResults>());
-  ASSERT_TRUE(server->StartListening(0));
+  auto run = tests::support::devicerun::ConnectPool(s, "pool");
+  ASSERT_TRUE(run.has_value()) << run.error().What();
+  auto store = run->store;
 
   std::string script = s.Script("devices", kTestCase);
   s.dir.Write("scripts/devices/image.bin", "FIRMWARE-1.2");
@@ -96,21 +72,14 @@ TEST(ConnectableDevicesTest, ATestCaseUsesItsSerialAndContainerDevices) {
   tc->RequiredResources = {{"helper", {{"shell", "", 1}}}};
   auto t = s.Task("pool", Surroundings::Suite("g", {tc}));
   s.sched->ScheduleTask(t);
-  ASSERT_TRUE(server->StopListening());
+  ASSERT_TRUE(run->server->StopListening());
 
   auto runs = t->TestRuns();
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_TRUE(runs[0]->Report().has_value());
   EXPECT_EQ(runs[0]->Report()->Result, testrun::ExecutionResult::Passed) << output->Text();
 
-  std::map<std::string, std::string> steps;
-  std::istringstream lines(output->Text());
-  for (std::string line; std::getline(lines, line);) {
-    // The runner adds the run's fields to each line of the test case.
-    line = line.substr(0, line.rfind(" groupId=g "));
-    auto blank = line.find(' ');
-    if (blank != std::string::npos) steps[line.substr(0, blank)] = line.substr(blank + 1);
-  }
+  auto steps = tests::support::devicerun::Steps(output->Text(), "g");
   auto b64 = [](const char* s) { return base::base64::Encode(s); };
   EXPECT_EQ(steps["list"],
             R"(200 {"data":{"deviceUnderTest":{"deviceId":"board"},"resources":[{"features":[{"name":"shell","version":""}],"deviceId":"box"}]}})");
@@ -128,12 +97,12 @@ TEST(ConnectableDevicesTest, ATestCaseUsesItsSerialAndContainerDevices) {
 
   // The run's end closed every connection it opened.
   const std::string closed = "Vyt does not have an established connection with device for session id g_uses-devices";
-  auto dutAfter = (*store)->GetMatchingDevice("board");
+  auto dutAfter = store->GetMatchingDevice("board");
   ASSERT_TRUE(dutAfter.has_value());
   auto dutRunner = (*dutAfter)->GetConnectionAsRunner("g_uses-devices");
   ASSERT_FALSE(dutRunner.has_value());
   EXPECT_EQ(dutRunner.error().What(), closed);
-  auto boxAfter = (*store)->GetMatchingResourceDevices({"box"});
+  auto boxAfter = store->GetMatchingResourceDevices({"box"});
   ASSERT_TRUE(boxAfter.has_value());
   auto boxRunner = boxAfter->front()->GetConnectionAsRunner("g_uses-devices");
   ASSERT_FALSE(boxRunner.has_value());

@@ -1,7 +1,5 @@
 // The table of connection creators by protocol name that the run commands
-// hand to the connectable store, and the store made over it. "ssh" is in
-// the table but this build has no SSH transport: every SSH device or
-// resource device is refused, with that reason, when the store is built.
+// hand to the connectable store, and the store made over it.
 // Stateless; safe from any thread.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
+
 namespace vytrig::vytserver::device::creators {
 namespace {
 
@@ -32,15 +34,24 @@ TEST(CreatorsTest, EveryProtocolOfTheDeviceFileHasACreator) {
   EXPECT_TRUE((*store)->GetMatchingDevice("sim").has_value());
 }
 
-TEST(CreatorsTest, SshDevicesAreRefusedWithTheReason) {
+TEST(CreatorsTest, SshDevicesAreValidatedWhenTheStoreIsBuilt) {
+  base::testing::TempDir dir;
   records::GlobalResourceDevice r;
   r.Id = "helper";
   r.Conn.Protocol = "ssh";
+  r.Conn.Ip = "127.0.0.1";
+  r.Conn.AuthInfo = records::Auth{"pki", {"vyt", "", dir / "missing_key"}};
+  auto missing = NewConnectableStore({}, {r}, nullptr);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().What(),
+            "failed to validate device connectivity for resource with id helper: failed to parse ssh info: failed to "
+            "read private key file: open " +
+                dir / "missing_key" + ": No such file or directory");
+
+  r.Conn.AuthInfo->Creds.PrivKeyPath = dir.Write("key", "any bytes: the key is parsed when connecting");
   auto store = NewConnectableStore({}, {r}, nullptr);
-  ASSERT_FALSE(store.has_value());
-  EXPECT_EQ(store.error().What(),
-            "failed to validate device connectivity for resource with id helper: SSH connections are not available "
-            "in this build of Vyt");
+  ASSERT_TRUE(store.has_value()) << store.error().What();
+
   auto bad = NewConnectableStore({Dev("d", "telnet")}, {}, nullptr);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().What(), "unknown connectivity protocol 'telnet' for device with id d");
