@@ -1,7 +1,5 @@
 #include "kez-sdk/kez/signer/v4/signer.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -43,14 +41,24 @@ struct SigningContext {
       signature;
 };
 
+// "YYYYMMDDTHHMMSSZ", written without a formatting library: it is on every
+// signature's path.
 std::string LongTime(TimePoint t) {
   auto secs = std::chrono::floor<std::chrono::seconds>(t);
   auto day = std::chrono::floor<std::chrono::days>(secs);
   std::chrono::year_month_day ymd{day};
   std::chrono::hh_mm_ss hms{secs - day};
-  return fmt::format("{:04d}{:02d}{:02d}T{:02d}{:02d}{:02d}Z", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
-                     hms.minutes().count(), hms.seconds().count());
+  std::string out = "00000000T000000Z";
+  auto put = [&out](size_t at, size_t width, long value) {
+    for (size_t i = 0; i < width; ++i, value /= 10) out[at + width - 1 - i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, 4, static_cast<int>(ymd.year()));
+  put(4, 2, static_cast<unsigned>(ymd.month()));
+  put(6, 2, static_cast<unsigned>(ymd.day()));
+  put(9, 2, hms.hours().count());
+  put(11, 2, hms.minutes().count());
+  put(13, 2, hms.seconds().count());
+  return out;
 }
 
 using base::strings::TrimSpace;
@@ -144,12 +152,11 @@ void AppendStripped(std::string& out, std::string_view line) {
   size_t b = line.find_first_not_of(' ');
   if (b == std::string_view::npos) return;
   line = line.substr(b, line.find_last_not_of(' ') - b + 1);
-  char prev = 0;
-  for (char c : line) {
-    if (c == ' ' && prev == ' ') continue;
-    out.push_back(c);
-    prev = c;
+  for (size_t run = line.find("  "); run != std::string_view::npos; run = line.find("  ")) {
+    out.append(line.substr(0, run + 1));
+    line.remove_prefix(line.find_first_not_of(' ', run));
   }
+  out.append(line);
 }
 
 // Names are lower-cased once into a sorted list; entries that differ only in
@@ -223,8 +230,17 @@ base::Status BuildCanonicalString(SigningContext& ctx) {
   auto path = CanonicalPath(ctx.request->url);
   if (!path) return base::Fail(path.error());
   std::string uri = ctx.disable_path_escaping ? *path : kez::protocol::rest::EscapePath(*path, false);
-  ctx.canonical_string = ctx.request->method + "\n" + uri + "\n" + ctx.request->url.raw_query + "\n" +
-                         ctx.canonical_headers + "\n\n" + ctx.signed_headers + "\n" + ctx.body_digest;
+  std::string& out = ctx.canonical_string;
+  out.clear();
+  out.reserve(ctx.request->method.size() + uri.size() + ctx.request->url.raw_query.size() +
+              ctx.canonical_headers.size() + ctx.signed_headers.size() + ctx.body_digest.size() + 6);
+  for (std::string_view part : {std::string_view(ctx.request->method), std::string_view("\n"), std::string_view(uri),
+                                std::string_view("\n"), std::string_view(ctx.request->url.raw_query),
+                                std::string_view("\n"), std::string_view(ctx.canonical_headers),
+                                std::string_view("\n\n"), std::string_view(ctx.signed_headers), std::string_view("\n"),
+                                std::string_view(ctx.body_digest)}) {
+    out.append(part);
+  }
   return {};
 }
 
