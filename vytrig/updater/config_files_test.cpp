@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/exepath/exepath.h"
+#include "base/testing/file_tree.h"
 #include "base/testing/temp_dir.h"
 #include "vytrig/updater/updater.h"
 
@@ -18,19 +19,8 @@ namespace vytrig::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using base::testing::FileTree;
 using nlohmann::json;
-
-// Everything below `root` by relative path: a file's bytes, "<folder>"
-// for a folder.
-std::map<std::string, std::string> Files(const std::string& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (auto& e : fs::recursive_directory_iterator(root)) {
-    out[fs::relative(e.path(), root).string()] =
-        e.is_directory() ? "<folder>" : base::testing::ReadFile(e.path());
-  }
-  return out;
-}
 
 constexpr const char* kConfig = R"({"log":{"location":"../logs"},"testPath":"../tests","reportPath":"../results",
  "configFiles":{"root":"../configs","device":"../configs/device.json"},"auth":{"method":"environment"}})";
@@ -81,7 +71,7 @@ class Regeneration : public ::testing::Test {
 };
 
 TEST_F(Regeneration, MigratesTheFourFilesAndKeepsABackup) {
-  auto original = Files(Configs());
+  auto original = FileTree(Configs());
   auto st = utils.GenerateNewConfigFiles(NewTemplates(), OldTemplates(), "Zlk_1.0.0", "userdata.json",
                                          tmp / "install/configs/device.json");
   ASSERT_TRUE(st) << st.error().What();
@@ -89,7 +79,7 @@ TEST_F(Regeneration, MigratesTheFourFilesAndKeepsABackup) {
   std::string backup = OnlyBackup();
   ASSERT_EQ(backup.size(), std::string("Zlk_1.0.0_2024-01-31-23-59-59").size()) << backup;
   EXPECT_TRUE(backup.starts_with("Zlk_1.0.0_20")) << backup;
-  EXPECT_EQ(Files(Configs() + "/config_backup/" + backup), original);
+  EXPECT_EQ(FileTree(Configs() + "/config_backup/" + backup), original);
 
   EXPECT_EQ(Read("config.json"),
             json::parse(R"({"log":{"location":"../logs"},"testPath":"../tests","reportPath":"../results",
@@ -137,7 +127,7 @@ TEST_F(Regeneration, AFileThatCannotBeMergedGetsItsTemplate) {
 }
 
 TEST_F(Regeneration, FailuresLeaveTheConfigsFolderAsItWas) {
-  auto original = Files(Configs());
+  auto original = FileTree(Configs());
 
   // A file the disk has no room for: the new user-data file outgrows the
   // limit that the backup copies stay under.
@@ -159,15 +149,15 @@ TEST_F(Regeneration, FailuresLeaveTheConfigsFolderAsItWas) {
         << st.error().What();
     EXPECT_FALSE(TemplatesWereWritten(st.error()));
   }
-  EXPECT_EQ(Files(Configs()), original) << "no backup and nothing staged is left either";
+  EXPECT_EQ(FileTree(Configs()), original) << "no backup and nothing staged is left either";
 
   // No room for the backup folder.
   tmp.Write("install/configs/config_backup", "a file where the backups go");
-  original = Files(Configs());
+  original = FileTree(Configs());
   auto st = utils.GenerateNewConfigFiles(NewTemplates(), OldTemplates(), "Zlk_1.0.0", "userdata.json", "device.json");
   ASSERT_FALSE(st);
   EXPECT_FALSE(TemplatesWereWritten(st.error()));
-  EXPECT_EQ(Files(Configs()), original);
+  EXPECT_EQ(FileTree(Configs()), original);
 }
 
 // Another generator put in place of the default one: every file is

@@ -105,16 +105,18 @@ class Extractor {
   base::Status Run(const std::string& src) {
     root_ = Fd(::open(dst_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root_.get() < 0) return base::Fail(PathError("open", dst_, errno));
+    Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));  // outlives the reader
+    if (in.get() < 0) return base::Fail(PathError("open", src, errno));
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     if (!a) return base::Fail("unable to start reading the test suite archive");
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
-    if (archive_read_open_filename(a.get(), src.c_str(), 64 * 1024) != ARCHIVE_OK) {
-      return base::Fail(fmt::format("open {}: {}", src, ArchiveText(a.get())));
+    if (archive_read_open_fd(a.get(), in.get(), 64 * 1024) != ARCHIVE_OK) {
+      return base::Fail(fmt::format("{} is not a gzip-compressed tar archive: {}", src, ArchiveText(a.get())));
     }
     // Without the gzip layer the reader would take a plain tar as well.
     if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP) {
-      return base::Fail(fmt::format("{} is not a gzip-compressed archive", src));
+      return base::Fail(fmt::format("{} is not a gzip-compressed tar archive", src));
     }
     while (true) {
       archive_entry* entry = nullptr;
