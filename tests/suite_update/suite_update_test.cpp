@@ -2,7 +2,6 @@
 // throw-away installation whose Zlk suite brings the real quillon, against
 // the loopback update service, which names a newer suite and serves it as a
 // gzip tar built here.
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/testing/file_size_limit.h"
 #include "base/testing/file_tree.h"
 #include "base/testing/temp_dir.h"
 #include "tests/support/runnerinstall/installation.h"
@@ -260,16 +260,9 @@ TEST(SuiteUpdateTest, FailedInstallationsLeaveTheInstallationExactlyAsItWas) {
     auto before = z.Snapshot();
     RunResult r;
     {
-      // The limit and the ignored signal pass on to the runner.
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit limit = saved;
-      limit.rlim_cur = c.fileSizeLimit;
-      auto previous = ::signal(SIGXFSZ, SIG_IGN);
-      ::setrlimit(RLIMIT_FSIZE, &limit);
+      // The limit passes on to the runner.
+      base::testing::ScopedFileSizeLimit disk(c.fileSizeLimit);
       r = z.RunSuite({"--suite-id", "Zlk_1.0.0", "-u", "y"});
-      ::setrlimit(RLIMIT_FSIZE, &saved);
-      ::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("Would you like to retry (y/n)?")) << c.name;

@@ -1,14 +1,13 @@
 // Download and installation of a newer test suite from the loopback
 // stand-in, which serves a gzip tar built in the test; every failure leaves
 // the tests folder and the temporary folder exactly as they were.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "base/exepath/exepath.h"
+#include "base/testing/file_size_limit.h"
 #include "base/testing/file_tree.h"
 #include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
@@ -116,20 +115,10 @@ TEST_F(Download, FailuresLeaveTheInstallationAsItWas) {
     UpdateService server;
     server.Answer("downloads/Zlk_2.5.0.tar.gz", c.reply);
     std::string url = c.url.empty() ? server.BaseUri() + "/downloads/Zlk_2.5.0.tar.gz" : c.url == "none" ? "" : c.url;
-    base::Status st;
-    if (c.fullDisk) {
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit limit = saved;
-      limit.rlim_cur = 256 * 1024;
-      auto previous = ::signal(SIGXFSZ, SIG_IGN);
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      st = Install(url);
-      ::setrlimit(RLIMIT_FSIZE, &saved);
-      ::signal(SIGXFSZ, previous);
-    } else {
-      st = Install(url);
-    }
+    std::optional<base::testing::ScopedFileSizeLimit> fullDisk;
+    if (c.fullDisk) fullDisk.emplace(256 * 1024);
+    base::Status st = Install(url);
+    fullDisk.reset();
     ASSERT_FALSE(st) << c.name;
     EXPECT_NE(st.error().What().find(c.want), std::string::npos) << c.name << ": " << st.error().What();
     EXPECT_EQ(FileTree(Tests()), before) << c.name;

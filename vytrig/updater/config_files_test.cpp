@@ -1,9 +1,6 @@
 // Backup and regeneration of an installation's configuration files from a
 // suite's templates, and the reload of "config.json", on a throw-away
 // installation whose runner is this test.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <map>
 
@@ -11,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/exepath/exepath.h"
+#include "base/testing/file_size_limit.h"
 #include "base/testing/file_tree.h"
 #include "base/testing/temp_dir.h"
 #include "vytrig/updater/updater.h"
@@ -134,15 +132,8 @@ TEST_F(Regeneration, FailuresLeaveTheConfigsFolderAsItWas) {
   ConfigFileData big = NewTemplates();
   big.UserData = R"({"zelkosVersion":"","otaBucket":")" + std::string(64 * 1024, 'b') + R"("})";
   {
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = 32 * 1024;
-    auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    base::testing::ScopedFileSizeLimit fullDisk(32 * 1024);
     auto st = utils.GenerateNewConfigFiles(big, OldTemplates(), "Zlk_1.0.0", "userdata.json", "device.json");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
     ASSERT_FALSE(st);
     EXPECT_TRUE(st.error().What().starts_with(
         "the configuration files could not be regenerated and were left as they were:\n\twrite "))
