@@ -1,10 +1,8 @@
-// The work the test-suite auto-update decides on: the update service's
-// "testsuite" query, the download and installation of a newer suite into
-// the installation's tests folder, the backup and regeneration of the
-// configuration files from a suite's templates, and the reload of
-// "config.json". The installation is the parent of the executable's folder.
-// A TestSuiteUpdaterUtils is used by one thread at a time (the suite
-// command's).
+// The work the test-suite auto-update decides on: the "testsuite" query, the
+// installation of a newer suite into <install>/tests, the backup and
+// regeneration of <install>/configs from a suite's templates, and the reload
+// of "config.json" (<install> is the parent of the executable's folder).
+// A TestSuiteUpdaterUtils is used by one thread at a time.
 #pragma once
 
 #include <memory>

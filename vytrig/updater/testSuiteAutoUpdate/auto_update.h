@@ -1,11 +1,8 @@
-// The test-suite update step that begins every suite command: it asks the
-// installed suite's tool for the product version and the update service
-// for the latest suite, offers a newer suite (downloading it when chosen),
-// regenerates the configuration files when the suite that will run differs
-// from the one run last, records that suite and names it with whether the
-// run may count as a qualification run. Learning nothing about updates
-// never stops a run. Upgrade runs on the suite command's thread, one call
-// at a time.
+// The test-suite update step that begins every suite command: product
+// version, update-service query, the offer of a newer suite, regeneration of
+// the configuration files when another suite ran last; it names the suite to
+// run and whether the run may qualify. Learning nothing about updates never
+// stops a run. Upgrade runs on the suite command's thread, one call at a time.
 #pragma once
 
 #include <memory>

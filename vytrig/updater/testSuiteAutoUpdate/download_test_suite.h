@@ -1,9 +1,8 @@
-// The console question whether to use a newer test suite, and what follows
-// from the answer: the current suite stays (with warnings when it may not
-// qualify, an error when it has critical issues), or the newer suite is
-// downloaded and installed, with one retry question when that fails. The
-// answer may be given in advance on the command line. A DownloadTestSuite
-// is used by one thread at a time (the suite command's).
+// The console question whether to use a newer test suite (answered there or
+// in advance on the command line) and what follows: the current suite stays,
+// with warnings or an error when it may not qualify, or the newer one is
+// downloaded and installed, with one retry question when that fails. A
+// DownloadTestSuite is used by one thread at a time.
 #pragma once
 
 #include <chrono>
