@@ -20,6 +20,19 @@ set(VYT_THORNMOSS_RELEASES_URL "https://docs.vytrig.invalid/thornmoss/versions" 
     "Page of runner releases for Thornmoss")
 set(VYT_THORNMOSS_DOWNLOAD_URL "https://docs.vytrig.invalid/thornmoss/download" CACHE STRING
     "Where the Thornmoss core is downloaded")
+# Where users set up their cloud account for each suite family (the policy
+# template) and find the supported combinations of runner, test suite and
+# product; shown by the policy-template and test-suite update messages.
+set(VYT_ZLK_ACCOUNT_SETUP_URL "https://docs.vytrig.invalid/zlk/account-setup" CACHE STRING
+    "Account set-up page of the Zlk suites")
+set(VYT_QAVN_ACCOUNT_SETUP_URL "https://docs.vytrig.invalid/qavn/account-setup" CACHE STRING
+    "Account set-up page of the Qavn suites")
+set(VYT_ZLK_TROUBLESHOOTING_URL "https://docs.vytrig.invalid/zlk/troubleshooting" CACHE STRING
+    "Supported versions of the Zlk suites")
+set(VYT_QAVN_TROUBLESHOOTING_URL "https://docs.vytrig.invalid/qavn/troubleshooting" CACHE STRING
+    "Supported versions of the Qavn suites")
+set(VYT_QAVN2_TROUBLESHOOTING_URL "https://docs.vytrig.invalid/qavn2/troubleshooting" CACHE STRING
+    "Supported versions of the Qavn2 suites")
 # Integrity key of the qualification report (64 hex digits, AES-256) and the
 # identifier written beside it. The defaults are a public test key for tests
 # and development builds; a release build passes its own on the command

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 #include "tests/support/servicestandins/metrics_service.h"
 #include "tests/support/servicestandins/signature_check.h"
 #include "tests/support/servicestandins/update_service.h"
+#include "tests/update_service/scoped_settings.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/common/credentials/v2_provider.h"
 #include "vytrig/metrics/types/metric_client.h"
@@ -24,39 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using tests::support::scriptedhttp::Reply;
 using tests::support::servicestandins::MetricsService;
-using tests::support::servicestandins::SigningKeys;
+using testing::kKeys;
+using testing::ScopedBuild;
+using testing::ScopedKeys;
 using tests::support::servicestandins::UpdateService;
 using tests::support::servicestandins::VerifySignature;
-
-const SigningKeys kKeys{"AKIDTEST", "test-secret", "us-east-1", "qorin-vytrig"};
-
-// The build settings of a 4.9.0 release whose update service is the stand-in.
-class ScopedBuild {
- public:
-  explicit ScopedBuild(const std::string& updateService) : saved_(buildconfigurations::Config()) {
-    auto c = buildconfigurations::MakeConfig("release", "4.9.0");
-    c.CloudBasedTestSuitesApiUri = updateService;
-    buildconfigurations::SetConfigForTesting(c);
-  }
-  ~ScopedBuild() { buildconfigurations::SetConfigForTesting(saved_); }
-
- private:
-  buildconfigurations::CompileTimeConfig saved_;
-};
-
-// Cloud credentials from the environment, as "auth": "environment" reads them.
-class ScopedKeys {
- public:
-  ScopedKeys() {
-    setenv("KEZ_ACCESS_KEY_ID", kKeys.AccessKeyId.c_str(), 1);
-    setenv("KEZ_SECRET_ACCESS_KEY", kKeys.SecretAccessKey.c_str(), 1);
-  }
-
- private:
-  static constexpr const char* kNames[] = {"KEZ_ACCESS_KEY_ID", "KEZ_ACCESS_KEY", "KEZ_SECRET_ACCESS_KEY",
-                                           "KEZ_SECRET_KEY", "KEZ_SESSION_TOKEN"};
-  base::testing::ScopedEnv env_{kNames};
-};
 
 std::string LatestVyt(const std::string& version) {
   return R"({"Success":true,"Message":"","LatestKrwd":{"Version":")" + version + R"(","TestSuiteVersion":"1.0.0"}})";

@@ -1,9 +1,8 @@
-// The test-suite update step that begins every suite command: it names the
-// suite to run and whether the run may count as a qualification run, and
-// records the suite run last. This build has no client of the update
-// service, so Upgrade behaves as when the service cannot be asked: the
-// requested suite runs, nothing is downloaded and no configuration file is
-// regenerated. Upgrade runs on the suite command's thread.
+// The test-suite update step that begins every suite command: product
+// version, update-service query, the offer of a newer suite, regeneration of
+// the configuration files when another suite ran last; it names the suite to
+// run and whether the run may qualify. Learning nothing about updates never
+// stops a run. Upgrade runs on the suite command's thread, one call at a time.
 #pragma once
 
 #include <memory>
@@ -14,6 +13,9 @@
 #include "vytrig/executor/executor.h"
 #include "vytrig/persistentDatabase/execTestSuiteVersionDb/exec_test_suite_version_db.h"
 #include "vytrig/suite/suite_manager.h"
+#include "vytrig/updater/testSuiteAutoUpdate/download_test_suite.h"
+#include "vytrig/updater/testSuiteAutoUpdate/product_version.h"
+#include "vytrig/updater/updater.h"
 
 namespace vytrig::testSuiteAutoUpdate {
 
@@ -30,13 +32,6 @@ struct TestSuiteUpdateReturn {
   bool QualificationRun = true;
 };
 
-// Prompts for and downloads a newer suite; the run-suite command makes one
-// per command line with the answer given in advance.
-class DownloadTestSuiteInterface {
- public:
-  virtual ~DownloadTestSuiteInterface() = default;
-};
-
 class TestSuiteAutoUpdateInterface {
  public:
   virtual ~TestSuiteAutoUpdateInterface() = default;
@@ -47,21 +42,22 @@ class TestSuiteAutoUpdateInterface {
 
 class TestSuiteAutoUpdate : public TestSuiteAutoUpdateInterface {
  public:
-  explicit TestSuiteAutoUpdate(std::shared_ptr<exectestsuiteversiondb::ExecTestSuiteVersionInterface> versions)
-      : TestSuiteVersionRunContext(std::move(versions)) {}
-
+  // Fails when the user refuses the only acceptable suite or gives no valid
+  // answer, when the prompt fails, when a download fails for good, or when
+  // the configuration files cannot be regenerated or read again; nothing is
+  // then recorded (but for written templates) and no metric is sent.
   base::Result<TestSuiteUpdateReturn> Upgrade(const TestSuiteUpdateInfo& info, const config::Config& conf,
                                               suite::SuiteManager& suiteManager, executor::Executor& executor,
                                               DownloadTestSuiteInterface* download) override;
 
+  std::shared_ptr<updater::TestSuiteUpdateUtilsInterface> UpdaterUtilHandle;
+  std::shared_ptr<ProductVersionInterface> ProductVersionHandle;
   std::shared_ptr<exectestsuiteversiondb::ExecTestSuiteVersionInterface> TestSuiteVersionRunContext;
 };
 
-// What the run-suite command hands to every suite command: the answer given
-// in advance with "--upgrade-test-suite" and the relay's write end.
-struct DownloadTestSuite : DownloadTestSuiteInterface {
-  std::string TestSuiteUpdate;
-  int PipConnectedToStdIn = -1;
-};
+// The process's auto-updater: the update utilities over the default HTTP
+// client, the product-version tool and the record of the suite run last.
+std::shared_ptr<TestSuiteAutoUpdate> NewTestSuiteAutoUpdate(
+    std::shared_ptr<exectestsuiteversiondb::ExecTestSuiteVersionInterface> versions);
 
 }  // namespace vytrig::testSuiteAutoUpdate

@@ -30,7 +30,7 @@ std::shared_ptr<Command> Command::NewCliCommand(const std::string& executionId, 
   c->hostAgentConfig_ = std::move(conf);
   c->serviceManager_ = services;
   c->testSuiteVersionDb_ = std::make_shared<exectestsuiteversiondb::ExecTestSuiteVersionDb>(*db);
-  c->testSuiteAutoUpdater_ = std::make_shared<testSuiteAutoUpdate::TestSuiteAutoUpdate>(c->testSuiteVersionDb_);
+  c->testSuiteAutoUpdater_ = testSuiteAutoUpdate::NewTestSuiteAutoUpdate(c->testSuiteVersionDb_);
   c->out_ = &std::cout;
   return c;
 }

@@ -15,6 +15,7 @@
 #include "base/fileio/read_file.h"
 #include "base/strings/strings.h"
 #include "base/timefmt/timefmt.h"
+#include "build_settings.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/cliutils/cli_util.h"
 #include "vytrig/cliutils/stdin_relay.h"
@@ -42,9 +43,6 @@ constexpr size_t kMaxUserDataBytes = 64 << 20;
 constexpr std::chrono::seconds kTemplatePromptTimeout{20};
 constexpr int kTemplatePromptTries = 3;
 
-// The account set-up pages the policy-template prompt points to.
-constexpr const char* kZlkPolicyDocumentation = "https://docs.vytrig.invalid/zlk/account-setup";
-constexpr const char* kQavnPolicyDocumentation = "https://docs.vytrig.invalid/qavn/account-setup";
 
 base::Result<std::string> loadUserdataFromFile(const std::string& path) {
   struct stat st {};
@@ -207,13 +205,13 @@ bool Command::ChooseToUpdateTemplate(const std::string& answer) {
         "Your Grel policy template is not the latest. We suggest you to update the Grel policy template: {}. Please "
         "note we will soon mandate all versions of Vyt to use latest policy. Would you like to manually update your "
         "Grel policy template now? (y/n)",
-        kZlkPolicyDocumentation);
+        build_settings::kZlkAccountSetupUrl);
   } else if (product->Name == "Qavn") {
     text = fmt::format(
         "Your Grel policy template is not the latest. If you continue with existing policy, few test groups might "
         "fail. We suggest you to update the Grel policy template: {}. Would you like to manually update your Grel "
         "policy template now? (y/n)",
-        kQavnPolicyDocumentation);
+        build_settings::kQavnAccountSetupUrl);
   } else {
     return false;
   }
@@ -337,9 +335,8 @@ base::Status Command::RunSuites() {
     if (scheduleCount->fetch_sub(1) - 1 == 0) Send(0);
   };
 
-  testSuiteAutoUpdate::DownloadTestSuite download;
-  download.TestSuiteUpdate = forceTestSuiteUpdate_;
-  download.PipConnectedToStdIn = cliutils::GetPipeConnectedToStdin();
+  testSuiteAutoUpdate::DownloadTestSuite download =
+      testSuiteAutoUpdate::NewDownloadTestSuite(forceTestSuiteUpdate_, cliutils::GetPipeConnectedToStdin());
 
   command::Services services;
   services.Scheduler = scheduler;
