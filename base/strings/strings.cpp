@@ -48,4 +48,13 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (auto p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (auto p : pieces) out.append(p);
+  return out;
+}
+
 }  // namespace base::strings

@@ -1,8 +1,9 @@
 // ASCII text helpers shared by the parsers, signers and readers: case
-// folding, case-insensitive comparison, white-space trimming and hex digits. Bytes
-// outside ASCII are left as they are.
+// folding, case-insensitive comparison, white-space trimming, hex digits and
+// joining pieces in one allocation. Bytes outside ASCII are left as they are.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ std::string_view TrimSpace(std::string_view s);
 std::string StripExcessSpaces(std::string_view s);
 // The value of a hex digit (either case), -1 for any other character.
 int HexDigitValue(char c);
+// The pieces joined, built with a single allocation.
+std::string Concat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace base::strings

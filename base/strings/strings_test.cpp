@@ -24,6 +24,11 @@ TEST(Strings, Trimming) {
   EXPECT_EQ(StripExcessSpaces(""), "");
 }
 
+TEST(Strings, ConcatJoinsInOrder) {
+  EXPECT_EQ(Concat({}), "");
+  EXPECT_EQ(Concat({"a", "", "bc", std::string(40, 'x')}), "abc" + std::string(40, 'x'));
+}
+
 TEST(Strings, HexDigits) {
   EXPECT_EQ(HexDigitValue('0'), 0);
   EXPECT_EQ(HexDigitValue('9'), 9);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include <stdexcept>
 
@@ -90,8 +91,21 @@ struct Sha256Stream::State {
   EVP_MD_CTX* ctx = nullptr;
 };
 
+namespace {
+
+// One finished stream context per thread is kept for the next stream; a
+// stream made while another is open gets a fresh one.
+struct SpareContext {
+  EVP_MD_CTX* ctx = nullptr;
+  ~SpareContext() { EVP_MD_CTX_free(ctx); }
+};
+thread_local SpareContext spare_stream_context;
+
+}  // namespace
+
 Sha256Stream::Sha256Stream() : state_(new State) {
-  state_->ctx = EVP_MD_CTX_new();
+  state_->ctx = std::exchange(spare_stream_context.ctx, nullptr);
+  if (state_->ctx == nullptr) state_->ctx = EVP_MD_CTX_new();
   if (state_->ctx == nullptr || EVP_DigestInit_ex2(state_->ctx, FetchedSha256(), nullptr) != 1) {
     EVP_MD_CTX_free(state_->ctx);
     delete state_;
@@ -100,7 +114,11 @@ Sha256Stream::Sha256Stream() : state_(new State) {
 }
 
 Sha256Stream::~Sha256Stream() {
-  EVP_MD_CTX_free(state_->ctx);
+  if (spare_stream_context.ctx == nullptr && EVP_MD_CTX_reset(state_->ctx) == 1) {
+    spare_stream_context.ctx = state_->ctx;
+  } else {
+    EVP_MD_CTX_free(state_->ctx);
+  }
   delete state_;
 }
 

@@ -61,6 +61,7 @@ std::string LongTime(TimePoint t) {
   return out;
 }
 
+using base::strings::Concat;
 using base::strings::TrimSpace;
 
 bool IsRequestSigned(const SigningContext& ctx) {
@@ -230,17 +231,8 @@ base::Status BuildCanonicalString(SigningContext& ctx) {
   auto path = CanonicalPath(ctx.request->url);
   if (!path) return base::Fail(path.error());
   std::string uri = ctx.disable_path_escaping ? *path : kez::protocol::rest::EscapePath(*path, false);
-  std::string& out = ctx.canonical_string;
-  out.clear();
-  out.reserve(ctx.request->method.size() + uri.size() + ctx.request->url.raw_query.size() +
-              ctx.canonical_headers.size() + ctx.signed_headers.size() + ctx.body_digest.size() + 6);
-  for (std::string_view part : {std::string_view(ctx.request->method), std::string_view("\n"), std::string_view(uri),
-                                std::string_view("\n"), std::string_view(ctx.request->url.raw_query),
-                                std::string_view("\n"), std::string_view(ctx.canonical_headers),
-                                std::string_view("\n\n"), std::string_view(ctx.signed_headers), std::string_view("\n"),
-                                std::string_view(ctx.body_digest)}) {
-    out.append(part);
-  }
+  ctx.canonical_string = Concat({ctx.request->method, "\n", uri, "\n", ctx.request->url.raw_query, "\n",
+                                 ctx.canonical_headers, "\n\n", ctx.signed_headers, "\n", ctx.body_digest});
   return {};
 }
 
@@ -253,8 +245,9 @@ base::Status Build(SigningContext& ctx, bool disable_hoisting, DerivedKeyCache& 
     SetHeader(ctx.request->header, kDateHeader, long_time);
   }
 
-  ctx.credential_string = long_time.substr(0, 8) + "/" + ctx.region + "/" + ctx.service + "/" + kScopeTerminator;
-  if (ctx.is_presign) ctx.query["X-Vup-Credential"] = {ctx.cred.AccessKeyID + "/" + ctx.credential_string};
+  ctx.credential_string =
+      Concat({std::string_view(long_time).substr(0, 8), "/", ctx.region, "/", ctx.service, "/", kScopeTerminator});
+  if (ctx.is_presign) ctx.query["X-Vup-Credential"] = {Concat({ctx.cred.AccessKeyID, "/", ctx.credential_string})};
 
   if (auto st = BuildBodyDigest(ctx); !st) return st;
 
@@ -273,8 +266,8 @@ base::Status Build(SigningContext& ctx, bool disable_hoisting, DerivedKeyCache& 
   }
   if (auto st = BuildCanonicalString(ctx); !st) return st;
 
-  ctx.string_to_sign = std::string(kAlgorithm) + "\n" + long_time + "\n" + ctx.credential_string + "\n" +
-                       HexLower(Sha256(ctx.canonical_string));
+  ctx.string_to_sign =
+      Concat({kAlgorithm, "\n", long_time, "\n", ctx.credential_string, "\n", HexLower(Sha256(ctx.canonical_string))});
   auto day = std::chrono::floor<std::chrono::days>(ctx.time);
   Digest key = cache.Get(ctx.cred.AccessKeyID, ctx.cred.SecretAccessKey, ctx.region, ctx.service, day);
   ctx.signature = HexLower(HmacSha256(key, ctx.string_to_sign));
@@ -283,8 +276,8 @@ base::Status Build(SigningContext& ctx, bool disable_hoisting, DerivedKeyCache& 
     ctx.request->url.raw_query += std::string("&") + kSignatureParam + "=" + ctx.signature;
   } else {
     SetHeader(ctx.request->header, kAuthorizationHeader,
-              std::string(kAlgorithm) + " Credential=" + ctx.cred.AccessKeyID + "/" + ctx.credential_string +
-                  ", SignedHeaders=" + ctx.signed_headers + ", Signature=" + ctx.signature);
+              Concat({kAlgorithm, " Credential=", ctx.cred.AccessKeyID, "/", ctx.credential_string,
+                      ", SignedHeaders=", ctx.signed_headers, ", Signature=", ctx.signature}));
   }
   return {};
 }
