@@ -11,9 +11,6 @@
 
 namespace vytrig::workflow::detail {
 
-// The first JSON value of the text; what follows it is not read.
-base::Result<nlohmann::json> FirstValue(std::string_view text);
-
 // The first value of the text, which must be an object.
 base::Result<nlohmann::json> ObjectOf(std::string_view text);
 
