@@ -38,10 +38,7 @@ std::vector<Catch> ReadCatches(const Json& stateObject) {
     Catch c;
     base::jsonio::Reader reader;
     reader.Text(element, "Next", c.Next);
-    reader.Array(element, "ErrorEquals", [&](const Json& name) {
-      if (!name.is_string()) return reader.Fail("ErrorEquals", name, "string");
-      c.ErrorEquals.push_back(name.get<std::string>());
-    });
+    reader.TextList(element, "ErrorEquals", c.ErrorEquals);
     if (!reader.Ok()) return {};
     out.push_back(std::move(c));
   }
