@@ -8,7 +8,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include "tests/support/runnerinstall/installation.h"
 
@@ -95,9 +94,10 @@ class StateMachineTest : public ::testing::Test {
             const char* script) {
     inst.Write(suite + group + "/group.json",
                R"({"id": ")" + group + R"(", "title": "Group )" + group + R"(", "details": "x"})");
-    inst.Write(suite + group + "/" + id + "/test.json",
-               R"({"id": ")" + id + R"(", "title": ")" + id + R"(", "details": "x", "execution": {"timeout": 60000,
-        "mac": {"cmd": "./run.sh"}, "linux": {"cmd": "./run.sh", "args": )" + args + R"(},
+    inst.Write(suite + group + "/" + id + "/test.json", R"({"id": ")" + id + R"(", "title": ")" + id +
+                                                            R"(", "details": "x", "execution": {"timeout": 60000,
+        "mac": {"cmd": "./run.sh"}, "linux": {"cmd": "./run.sh", "args": )" +
+                                                            args + R"(},
         "win": {"cmd": "run.bat"}}})");
     const std::string path = inst.Root() + "/" + suite + group + "/" + id + "/run.sh";
     std::ofstream(path) << script;
@@ -137,18 +137,12 @@ TEST_F(StateMachineTest, RunsTheMachineToItsReports) {
   EXPECT_EQ(order.front(), "a_pass") << "A runs before the Parallel";
 
   // The summary names the aggregated JUnit report; it holds the groups that ran.
-  const std::string marker = "Path to Aggregated JUnit Report: ";
-  auto at = r.out.find(marker);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string path = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(path.c_str())) << path;
-  auto suites = doc.child("testsuites");
-  EXPECT_STREQ(suites.attribute("tests").value(), "3");
-  EXPECT_STREQ(suites.attribute("failures").value(), "1");
-  std::vector<std::string> groups;
-  for (auto g : suites.children("testsuite")) groups.push_back(g.attribute("name").value());
-  EXPECT_THAT(groups, UnorderedElementsAre("A", "b_grp", "C")) << "validation runs are not reported";
+  auto report = ReadAggregatedReport(r.out);
+  ASSERT_FALSE(report.path.empty()) << r.out;
+  ASSERT_TRUE(report.parsed) << report.path;
+  EXPECT_EQ(report.tests, "3");
+  EXPECT_EQ(report.failures, "1");
+  EXPECT_THAT(report.groups, UnorderedElementsAre("A", "b_grp", "C")) << "validation runs are not reported";
 }
 
 TEST_F(StateMachineTest, UncaughtErrorStopsTheMachineBeforeItsReport) {

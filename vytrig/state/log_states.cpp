@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "base/jsonio/json_parse.h"
-#include "base/jsonio/json_reader.h"
 #include "base/strings/strings.h"
+#include "vytrig/state/decode.h"
 
 namespace vytrig::state {
 namespace {
@@ -19,55 +18,34 @@ std::string FieldValue(const nlohmann::json& v) { return v.is_string() ? v.get<s
 }  // namespace
 
 ExecutionResult LogMessage::Execute(const workflow::ContextPtr&, const workflow::EventBusPtr& bus) const {
-  static const std::map<std::string, std::string> levels{{"info", "INFO"},   {"warn", "WARN"},
-                                                         {"error", "ERROR"}, {"debug", "DEBUG"},
-                                                         {"fatal", "FATAL"}, {"panic", "PANIC"}};
+  static const std::map<std::string, std::string> levels{{"info", "INFO"},   {"warn", "WARN"},   {"error", "ERROR"},
+                                                         {"debug", "DEBUG"}, {"fatal", "FATAL"}, {"panic", "PANIC"}};
   if (auto it = levels.find(base::strings::AsciiLower(Level)); it != levels.end()) {
     workflow::PublishLog(*bus, it->second, Message);
   } else {
     workflow::PublishLog(*bus, "ERROR", "please specify the logging level for PrintMessage state");
   }
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
-  return result;
+  return Continue(End);
 }
 
 ExecutionResult SelectGroup::Execute(const workflow::ContextPtr& ctx, const workflow::EventBusPtr&) const {
   for (const auto& id : TestGroups) ctx->Set(id + "_selected", workflow::Value(true));
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
-  return result;
+  return Continue(End);
 }
 
 base::Result<workflow::StatePtr> LogMessageBuilder::FromJson(std::string_view json,
                                                              const workflow::StateFactoryPtr&) const {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<LogMessage>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.Text(*obj, "Message", state->Message);
-  r.Text(*obj, "Level", state->Level);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  if (auto s = r.Done(); !s) return base::Fail(s.error());
-  return state;
+  return DecodeState<LogMessage>(json, [](base::jsonio::Reader& r, const nlohmann::json& obj, LogMessage& s) {
+    r.Text(obj, "Message", s.Message);
+    r.Text(obj, "Level", s.Level);
+  });
 }
 
 base::Result<workflow::StatePtr> SelectGroupBuilder::FromJson(std::string_view json,
                                                               const workflow::StateFactoryPtr&) const {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<SelectGroup>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.TextList(*obj, "TestGroups", state->TestGroups);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  if (auto s = r.Done(); !s) return base::Fail(s.error());
-  return state;
+  return DecodeState<SelectGroup>(json, [](base::jsonio::Reader& r, const nlohmann::json& obj, SelectGroup& s) {
+    r.TextList(obj, "TestGroups", s.TestGroups);
+  });
 }
 
 void LogSubscriber::Notify(const workflow::EventPtr& event) {

@@ -33,8 +33,8 @@ class LogStatesTest : public ::testing::Test {
 
 TEST_F(LogStatesTest, LogMessagePublishesAtItsLevel) {
   const std::pair<std::string, std::string> levels[] = {
-      {"Info", "INFO"}, {"warn", "WARN"},   {"ERROR", "ERROR"}, {"debug", "DEBUG"},
-      {"fatal", "FATAL"}, {"Panic", "PANIC"},
+      {"Info", "INFO"},   {"warn", "WARN"},   {"ERROR", "ERROR"},
+      {"debug", "DEBUG"}, {"fatal", "FATAL"}, {"Panic", "PANIC"},
   };
   for (const auto& [given, want] : levels) {
     auto logs = Publish(R"({"Type":"LogMessage","level":")" + given + R"(","message":"hello","Next":"N"})");

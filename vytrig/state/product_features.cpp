@@ -3,9 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "base/jsonio/json_parse.h"
-#include "base/jsonio/json_reader.h"
 #include "vytrig/logger/logger.h"
+#include "vytrig/state/decode.h"
 #include "vytrig/state/report_states.h"
 #include "vytrig/state/run_values.h"
 
@@ -46,9 +45,11 @@ base::Result<Verdict> validateRequiredTestCasesPass(const workflow::Context& ctx
                                                     const std::vector<std::string>& cases) {
   bool all = true;
   for (const auto& id : cases) {
-    bool known = std::any_of(group.TestCases.begin(), group.TestCases.end(), [&](const auto& tc) { return tc->Id == id; });
+    bool known =
+        std::any_of(group.TestCases.begin(), group.TestCases.end(), [&](const auto& tc) { return tc->Id == id; });
     if (!known) {
-      return base::Fail(fmt::format("The test case is \"{}\" is not valid. Please verify the test case id is valid.", id));
+      return base::Fail(
+          fmt::format("The test case is \"{}\" is not valid. Please verify the test case id is valid.", id));
     }
     auto passed = ctx.Get(fmt::format("{}_{}_passed", group.Id, id)).Bool();
     if (!passed) return Verdict{false, false};
@@ -73,9 +74,7 @@ base::Result<Verdict> validateAtLeastOneGroupPass(const workflow::Context& ctx, 
 }  // namespace
 
 ExecutionResult AddProductFeatures::Execute(const workflow::ContextPtr& ctx, const workflow::EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   auto fail = [&](const char* variable, const std::string& message) {
     ctx->Set(variable, workflow::Value(true));
     workflow::PublishLog(*bus, "ERROR", message);
@@ -93,7 +92,8 @@ ExecutionResult AddProductFeatures::Execute(const workflow::ContextPtr& ctx, con
   std::vector<FeatureGroups> applicable;
   for (FeatureGroups f : Features) {
     if (f.ExecutionMethods) {
-      if ((*pool)->Devices.empty()) return fail(keys::kHasExecutionErrors, "No devices are configured in your device pool");
+      if ((*pool)->Devices.empty())
+        return fail(keys::kHasExecutionErrors, "No devices are configured in your device pool");
       const std::string& protocol = (*pool)->Devices.front().Conn.Protocol;
       if (std::find(f.ExecutionMethods->begin(), f.ExecutionMethods->end(), protocol) == f.ExecutionMethods->end()) {
         continue;
@@ -109,9 +109,9 @@ ExecutionResult AddProductFeatures::Execute(const workflow::ContextPtr& ctx, con
       }
       const auto* group = FindGroup(**suite, f.Groups.front());
       if (!group) {
-        return fail(keys::kHasValidationErrors,
-                    fmt::format("The group \"{}\" is not valid. Please verify that the group Id is valid.",
-                                f.Groups.front()));
+        return fail(
+            keys::kHasValidationErrors,
+            fmt::format("The group \"{}\" is not valid. Please verify that the group Id is valid.", f.Groups.front()));
       }
       verdict = validateRequiredTestCasesPass(*ctx, *group, f.TestCases);
     } else {
@@ -141,29 +141,23 @@ ExecutionResult AddProductFeatures::Execute(const workflow::ContextPtr& ctx, con
 
 base::Result<workflow::StatePtr> AddProductFeaturesBuilder::FromJson(std::string_view json,
                                                                      const workflow::StateFactoryPtr&) const {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<AddProductFeatures>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.Bool(*obj, "IndependentFeatures", state->IndependentFeatures);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  r.Array(*obj, "Features", [&](const nlohmann::json& element) {
-    FeatureGroups f;
-    r.Text(element, "Feature", f.Feature);
-    r.Text(element, "featurevalue", f.FeatureValue);
-    r.TextList(element, "Groups", f.Groups);
-    r.TextList(element, "TestCases", f.TestCases);
-    r.TextList(element, "OneOfGroups", f.OneOfGroups);
-    if (std::vector<std::string> methods; r.TextList(element, "ExecutionMethods", methods)) {
-      f.ExecutionMethods = std::move(methods);
-    }
-    r.Bool(element, "IsRequired", f.IsRequired);
-    state->Features.push_back(std::move(f));
-  });
-  if (auto s = r.Done(); !s) return base::Fail(s.error());
-  return state;
+  return DecodeState<AddProductFeatures>(
+      json, [](base::jsonio::Reader& r, const nlohmann::json& obj, AddProductFeatures& s) {
+        r.Bool(obj, "IndependentFeatures", s.IndependentFeatures);
+        r.Array(obj, "Features", [&](const nlohmann::json& element) {
+          FeatureGroups f;
+          r.Text(element, "Feature", f.Feature);
+          r.Text(element, "featurevalue", f.FeatureValue);
+          r.TextList(element, "Groups", f.Groups);
+          r.TextList(element, "TestCases", f.TestCases);
+          r.TextList(element, "OneOfGroups", f.OneOfGroups);
+          if (std::vector<std::string> methods; r.TextList(element, "ExecutionMethods", methods)) {
+            f.ExecutionMethods = std::move(methods);
+          }
+          r.Bool(element, "IsRequired", f.IsRequired);
+          s.Features.push_back(std::move(f));
+        });
+      });
 }
 
 }  // namespace vytrig::state

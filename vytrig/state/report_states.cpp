@@ -1,8 +1,7 @@
 // Report and ValidateTestGroupResult.
 #include "vytrig/state/report_states.h"
 
-#include "base/jsonio/json_parse.h"
-#include "base/jsonio/json_reader.h"
+#include "vytrig/state/decode.h"
 #include "vytrig/state/run_values.h"
 
 namespace vytrig::state {
@@ -17,26 +16,10 @@ junitreporter::types::Config ReportConfig(const config::Config& conf) {
   return out;
 }
 
-// The states whose definitions hold only Type, End and Next.
-template <typename S>
-base::Result<workflow::StatePtr> PlainState(std::string_view json) {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<S>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  if (auto s = r.Done(); !s) return base::Fail(s.error());
-  return state;
-}
-
 }  // namespace
 
 ExecutionResult GenerateReport::Execute(const workflow::ContextPtr& ctx, const workflow::EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   auto fail = [&](const std::string& message, std::vector<workflow::LogField> fields) {
     PublishLog(*bus, "ERROR", message, std::move(fields));
     result.Error = kReportError;
@@ -46,8 +29,8 @@ ExecutionResult GenerateReport::Execute(const workflow::ContextPtr& ctx, const w
   auto suite = Object<suite::types::Suite>(*ctx, keys::kSuite);
   auto conf = Object<config::Config>(*ctx, keys::kConfig);
   auto reporter = Object<junitreporter::Reporter>(*ctx, keys::kReporter);
-  for (const auto* missing : {suite ? nullptr : &suite.error(), conf ? nullptr : &conf.error(),
-                              reporter ? nullptr : &reporter.error()}) {
+  for (const auto* missing :
+       {suite ? nullptr : &suite.error(), conf ? nullptr : &conf.error(), reporter ? nullptr : &reporter.error()}) {
     if (missing) return fail(missing->What(), {{"executionId", executionId}});
   }
   const std::string suiteId = (*suite)->Id;
@@ -72,9 +55,7 @@ ExecutionResult GenerateReport::Execute(const workflow::ContextPtr& ctx, const w
 
 ExecutionResult GenerateValidateTestGroupResult::Execute(const workflow::ContextPtr& ctx,
                                                          const workflow::EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   const std::string executionId = Text(*ctx, keys::kExecutionId).value_or("");
   auto notifier = Object<validationnotifier::ValidationNotifier>(*ctx, keys::kValidationNotifier);
   base::Result<std::string> text =
@@ -97,12 +78,12 @@ ExecutionResult GenerateValidateTestGroupResult::Execute(const workflow::Context
 
 base::Result<workflow::StatePtr> GenerateReportBuilder::FromJson(std::string_view json,
                                                                  const workflow::StateFactoryPtr&) const {
-  return PlainState<GenerateReport>(json);
+  return DecodeState<GenerateReport>(json);
 }
 
 base::Result<workflow::StatePtr> GenerateValidateTestGroupResultBuilder::FromJson(
     std::string_view json, const workflow::StateFactoryPtr&) const {
-  return PlainState<GenerateValidateTestGroupResult>(json);
+  return DecodeState<GenerateValidateTestGroupResult>(json);
 }
 
 }  // namespace vytrig::state

@@ -19,8 +19,8 @@ using ::testing::Return;
 
 class MockReporter : public junitreporter::Reporter {
  public:
-  MOCK_METHOD(base::Status, AddJUnitTestResult, (junitreporter::types::JUnitTestCaseResult, junitreporter::types::Testrun&),
-              (override));
+  MOCK_METHOD(base::Status, AddJUnitTestResult,
+              (junitreporter::types::JUnitTestCaseResult, junitreporter::types::Testrun&), (override));
   MOCK_METHOD(void, AddProductFeature, (const std::string&, const std::string&, bool, bool, bool), (override));
   MOCK_METHOD(base::Status, AddTestResult, (junitreporter::types::Testrun&), (override));
   MOCK_METHOD(base::Status, CreateTullReport, (const junitreporter::types::Config&), (override));
@@ -84,7 +84,8 @@ class ReportStatesTest : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<::testing::StrictMock<MockReporter>> reporter = std::make_shared<::testing::StrictMock<MockReporter>>();
+  std::shared_ptr<::testing::StrictMock<MockReporter>> reporter =
+      std::make_shared<::testing::StrictMock<MockReporter>>();
   RunValues values;
   std::map<std::string, bool> vars;
   std::shared_ptr<workflow::DefaultContext> ctx = workflow::NewDefaultContext();
@@ -163,16 +164,26 @@ TEST_F(ReportStatesTest, ProductFeaturesFollowTheVerdicts) {
        true,
        {{"req", false, true, true}, {"opt", true, false, true}}},
       {"group that never ran", {}, R"([{"Feature":"f","Groups":["G1"]}])", false, {{"f", false, false, false}}},
-      {"one of groups", {{"G1_passed", false}, {"G2_passed", true}},
-       R"([{"Feature":"f","OneOfGroups":["G1","G2"]}])", false, {{"f", true, false, true}}},
-      {"one of groups, none passed", {{"G1_passed", false}},
-       R"([{"Feature":"f","OneOfGroups":["G1","G2"]}])", false, {{"f", false, false, true}}},
-      {"other execution method", {{"G1_passed", true}},
+      {"one of groups",
+       {{"G1_passed", false}, {"G2_passed", true}},
+       R"([{"Feature":"f","OneOfGroups":["G1","G2"]}])",
+       false,
+       {{"f", true, false, true}}},
+      {"one of groups, none passed",
+       {{"G1_passed", false}},
+       R"([{"Feature":"f","OneOfGroups":["G1","G2"]}])",
+       false,
+       {{"f", false, false, true}}},
+      {"other execution method",
+       {{"G1_passed", true}},
        R"([{"Feature":"ssh only","Groups":["G1"],"ExecutionMethods":["ssh"],"IsRequired":true},
            {"Feature":"f","Groups":["G2"]}])",
-       false, {{"f", false, false, false}}},
-      {"test-case level", {{"G1_t1_passed", true}, {"G1_t2_passed", true}},
-       R"([{"Feature":"tc","Groups":["G1"],"TestCases":["t1","t2"],"featurevalue":"v2"}])", false,
+       false,
+       {{"f", false, false, false}}},
+      {"test-case level",
+       {{"G1_t1_passed", true}, {"G1_t2_passed", true}},
+       R"([{"Feature":"tc","Groups":["G1"],"TestCases":["t1","t2"],"featurevalue":"v2"}])",
+       false,
        {{"tc", true, false, true}}},
   };
   for (const auto& c : cases) {
@@ -181,9 +192,8 @@ TEST_F(ReportStatesTest, ProductFeaturesFollowTheVerdicts) {
     vars = c.vars;
     std::vector<std::tuple<std::string, bool, bool, bool>> got;
     EXPECT_CALL(*reporter, AddProductFeature(_, _, _, _, _))
-        .WillRepeatedly([&](const std::string& n, const std::string&, bool s, bool r, bool t) {
-          got.emplace_back(n, s, r, t);
-        });
+        .WillRepeatedly(
+            [&](const std::string& n, const std::string&, bool s, bool r, bool t) { got.emplace_back(n, s, r, t); });
     auto r = Run(std::string(R"({"Type":"AddProductFeatures","Next":"Succeed","IndependentFeatures":)") +
                  (c.independent ? "true" : "false") + R"(,"Features":)" + c.features + "}");
     EXPECT_EQ(r.Error, "") << c.name;

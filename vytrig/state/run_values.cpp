@@ -22,9 +22,7 @@ void SeedContext(workflow::Context& ctx, const RunValues& v) {
             return nlohmann::json(suite::types::ToJson(s));
           }));
   ctx.Set(keys::kUserData, Value::Object(v.UserData, [](const nlohmann::json& u) { return u; }));
-  ctx.Set(keys::kConfig, Value::Object(v.Config, [](const config::Config& c) {
-            return nlohmann::json(c.ToJson());
-          }));
+  ctx.Set(keys::kConfig, Value::Object(v.Config, [](const config::Config& c) { return nlohmann::json(c.ToJson()); }));
   ctx.Set(keys::kScheduler, Value::Object(v.Scheduler));
   ctx.Set(keys::kTaskManager, Value::Object(v.TaskManager));
   ctx.Set(keys::kReporter, Value::Object(v.Reporter));

@@ -38,12 +38,15 @@ class Surroundings {
         const std::string verdict =
             code == 0 ? "<testcase name=\"" + caseId + "\"/>"
                       : "<testcase name=\"" + caseId + "\"><failure type=\"check\" message=\"failed\"/></testcase>";
-        std::string dir = env.Script(
-            groupId + "/" + caseId,
-            "echo \"$(basename \"$PWD\") $*\" >> " + env.dir.Path() + "/ran.txt\n"
-            "[ -f validation ] && cp validation \"$1/validationResult.json\"\n"
-            "echo '<testsuites><testsuite>" + verdict + "</testsuite></testsuites>' > \"$1/result.xml\"\n"
-            "exit " + std::to_string(code));
+        std::string dir =
+            env.Script(groupId + "/" + caseId, "echo \"$(basename \"$PWD\") $*\" >> " + env.dir.Path() +
+                                                   "/ran.txt\n"
+                                                   "[ -f validation ] && cp validation \"$1/validationResult.json\"\n"
+                                                   "echo '<testsuites><testsuite>" +
+                                                   verdict +
+                                                   "</testsuite></testsuites>' > \"$1/result.xml\"\n"
+                                                   "exit " +
+                                                   std::to_string(code));
         auto tc = scheduler::testing::Surroundings::Case(caseId, dir, {"{{testData.testArtifactsPath}}"});
         tc->GroupId = groupId;
         tc->UniqueId = groupId + "_" + caseId;

@@ -5,10 +5,9 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
-#include "base/jsonio/json_parse.h"
-#include "base/jsonio/json_reader.h"
 #include "vytrig/filter/filter.h"
 #include "vytrig/logger/logger.h"
+#include "vytrig/state/decode.h"
 #include "vytrig/state/run_values.h"
 #include "vytrig/suite/types/json_form.h"
 #include "vytrig/task/suite_task.h"
@@ -29,14 +28,7 @@ struct Failure {
 
 // The values both states read, and what they chose to run.
 struct Selection {
-  std::string executionId, execTimestamp;
-  std::shared_ptr<const device::types::DevicePool> pool;
-  suite::types::SuitePtr suite;
-  std::shared_ptr<const nlohmann::json> userData;
-  config::ConfigPtr config;
-  scheduler::SchedulerPtr scheduler;
-  task::TaskManagerPtr taskManager;
-  bool stopOnFirstFailure = false;
+  RunValues run;
   std::vector<std::string> groups;
   std::vector<std::string> testCases;
   std::vector<filter::TestFilterPtr> filters;
@@ -53,17 +45,17 @@ base::Status Need(std::shared_ptr<T>& into, const workflow::Context& ctx, const 
   return {};
 }
 
-base::Status ReadRun(const workflow::Context& ctx, Selection& s) {
+base::Status ReadRun(const workflow::Context& ctx, RunValues& v) {
   auto id = Text(ctx, keys::kExecutionId);
   if (!id) return base::Fail(id.error());
-  s.executionId = *id;
-  s.execTimestamp = Text(ctx, keys::kExecTimestamp).value_or("");
-  for (auto st : {Need(s.pool, ctx, keys::kPool), Need(s.suite, ctx, keys::kSuite),
-                  Need(s.userData, ctx, keys::kUserData), Need(s.config, ctx, keys::kConfig),
-                  Need(s.scheduler, ctx, keys::kScheduler), Need(s.taskManager, ctx, keys::kTaskManager)}) {
+  v.ExecutionId = *id;
+  v.ExecTimestamp = Text(ctx, keys::kExecTimestamp).value_or("");
+  for (auto st : {Need(v.Pool, ctx, keys::kPool), Need(v.Suite, ctx, keys::kSuite),
+                  Need(v.UserData, ctx, keys::kUserData), Need(v.Config, ctx, keys::kConfig),
+                  Need(v.Scheduler, ctx, keys::kScheduler), Need(v.TaskManager, ctx, keys::kTaskManager)}) {
     if (!st) return st;
   }
-  s.stopOnFirstFailure = Flag(ctx, keys::kStopOnFirstFailure);
+  v.StopOnFirstFailure = Flag(ctx, keys::kStopOnFirstFailure);
   return {};
 }
 
@@ -98,11 +90,11 @@ std::expected<Selection, Failure> choose(const workflow::Context& ctx, const std
                                          const std::optional<std::vector<std::string>>& stateCases,
                                          bool resolvePlaceholders) {
   Selection s;
-  if (auto read = ReadRun(ctx, s); !read) return std::unexpected(Failure{read.error().What(), {}});
-  const LogField execution{"executionId", s.executionId};
+  if (auto read = ReadRun(ctx, s.run); !read) return std::unexpected(Failure{read.error().What(), {}});
+  const LogField execution{"executionId", s.run.ExecutionId};
   if (!testGroup.empty()) {
     s.groups = {testGroup};
-  } else if (auto chosen = TextList(ctx, keys::kSpecificTestGroups)) {
+  } else if (auto chosen = TextList(ctx, keys::kSpecificTestGroups); chosen && !chosen->empty()) {
     s.groups = *chosen;
   } else {
     return std::unexpected(Failure{
@@ -115,11 +107,11 @@ std::expected<Selection, Failure> choose(const workflow::Context& ctx, const std
   }
   s.testCases = stateCases ? *stateCases : TextList(ctx, keys::kSpecificTestCases).value_or(std::vector<std::string>{});
   for (const auto& g : s.groups) {
-    if (!FindGroup(*s.suite, g)) {
+    if (!FindGroup(*s.run.Suite, g)) {
       return std::unexpected(Failure{
           fmt::format("The groupId '{}' does not exist in suite '{}_{}'. Please provide a valid groupId. You may run "
                       "the 'list-groups' command to view all the valid groups.",
-                      g, s.suite->Id, s.suite->Version),
+                      g, s.run.Suite->Id, s.run.Suite->Version),
           {execution, {"groupId", g}}});
     }
   }
@@ -143,7 +135,7 @@ std::expected<Selection, Failure> choose(const workflow::Context& ctx, const std
     s.testCases = std::move(resolved);
   }
   if (!s.testCases.empty()) {
-    const auto* group = FindGroup(*s.suite, first);
+    const auto* group = FindGroup(*s.run.Suite, first);
     std::vector<std::string> unknown;
     for (const auto& id : s.testCases) {
       bool known = group && std::any_of((*group)->TestCases.begin(), (*group)->TestCases.end(),
@@ -185,7 +177,8 @@ std::expected<bool, VerdictError> areAllGroupsPassed(const junitreporter::types:
                                                      const std::vector<std::string>& groupIds) {
   for (const auto& id : groupIds) {
     auto g = std::find_if(suite.Groups.begin(), suite.Groups.end(), [&](const auto& r) { return r.Name == id; });
-    if (g == suite.Groups.end()) return std::unexpected(VerdictError{"unable to find test group in junit suite result", "groupId", id});
+    if (g == suite.Groups.end())
+      return std::unexpected(VerdictError{"unable to find test group in junit suite result", "groupId", id});
     if (g->Failures + g->Errors != 0) return false;
   }
   return true;
@@ -201,7 +194,8 @@ std::expected<bool, VerdictError> areAllTestCasePassed(const junitreporter::type
   }
   for (const auto& id : testCaseIds) {
     auto c = std::find_if(g->TestCases.begin(), g->TestCases.end(), [&](const auto& r) { return r.TestId == id; });
-    if (c == g->TestCases.end()) return std::unexpected(VerdictError{"unable to find test case in junit group result", "testId", id});
+    if (c == g->TestCases.end())
+      return std::unexpected(VerdictError{"unable to find test case in junit group result", "testId", id});
     if (c->IsError() || c->IsFailure()) return false;
   }
   return true;
@@ -218,24 +212,23 @@ bool isTestCaseLevelResultVar(const std::string& resultVar, const std::vector<st
 }
 
 ExecutionResult RunTask::Execute(const workflow::ContextPtr& ctx, const workflow::EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   auto chosen = choose(*ctx, "RunTask", TestGroup, TestCases, true);
   if (!chosen) return Fails(result, kRunTaskError, chosen.error(), *ctx, *bus);
   Selection& s = *chosen;
-  const LogField execution{"executionId", s.executionId};
+  const LogField execution{"executionId", s.run.ExecutionId};
   auto reporter = Object<junitreporter::Reporter>(*ctx, keys::kReporter);
   if (!reporter) return Fails(result, kRunTaskError, {reporter.error().What(), {execution}}, *ctx, *bus);
 
   std::shared_ptr<task::StartSuiteTask> t;
   {
     std::lock_guard lock(SuiteRecordLock());
-    t = task::NewStartSuiteTask(s.executionId, s.execTimestamp, s.pool, s.suite, s.userData, *s.config,
-                                s.stopOnFirstFailure, s.filters, TestCasesToSkip.value_or(std::vector<std::string>{}));
+    t = task::NewStartSuiteTask(s.run.ExecutionId, s.run.ExecTimestamp, s.run.Pool, s.run.Suite, s.run.UserData,
+                                *s.run.Config, s.run.StopOnFirstFailure, s.filters,
+                                TestCasesToSkip.value_or(std::vector<std::string>{}));
   }
-  s.taskManager->PutTask(t);
-  s.scheduler->ScheduleTask(t);
+  s.run.TaskManager->PutTask(t);
+  s.run.Scheduler->ScheduleTask(t);
   if (t->IsCanceled()) return result;
 
   for (const auto& run : t->TestRuns()) {
@@ -261,24 +254,23 @@ ExecutionResult RunTask::Execute(const workflow::ContextPtr& ctx, const workflow
 }
 
 ExecutionResult ValidateTestGroup::Execute(const workflow::ContextPtr& ctx, const workflow::EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   auto chosen = choose(*ctx, "ValidateTestGroup", TestGroup, TestCases, false);
   if (!chosen) return Fails(result, kValidationTaskError, chosen.error(), *ctx, *bus);
   Selection& s = *chosen;
-  const LogField execution{"executionId", s.executionId};
+  const LogField execution{"executionId", s.run.ExecutionId};
   auto notifier = Object<validationnotifier::ValidationNotifier>(*ctx, keys::kValidationNotifier);
   if (!notifier) return Fails(result, kValidationTaskError, {notifier.error().What(), {execution}}, *ctx, *bus);
 
   base::Result<suite::types::Suite> copy = [&] {
     std::lock_guard lock(SuiteRecordLock());
-    return suite::types::DeepCopy(*s.suite);
+    return suite::types::DeepCopy(*s.run.Suite);
   }();
   if (!copy) {
-    return Fails(result, kValidationTaskError,
-                 {"Unable to deepcopy suite", {execution, {"suiteId", s.suite->Id}, {"error", copy.error().What()}}},
-                 *ctx, *bus);
+    return Fails(
+        result, kValidationTaskError,
+        {"Unable to deepcopy suite", {execution, {"suiteId", s.run.Suite->Id}, {"error", copy.error().What()}}}, *ctx,
+        *bus);
   }
   auto validation = std::make_shared<suite::types::Suite>(std::move(*copy));
   validation->IsValidationSuite = true;
@@ -290,10 +282,10 @@ ExecutionResult ValidateTestGroup::Execute(const workflow::ContextPtr& ctx, cons
       }
     }
   }
-  auto t = task::NewStartSuiteTask(s.executionId, s.execTimestamp, s.pool, validation, s.userData, *s.config,
-                                   s.stopOnFirstFailure, s.filters, {});
-  s.taskManager->PutTask(t);
-  s.scheduler->ScheduleTask(t);
+  auto t = task::NewStartSuiteTask(s.run.ExecutionId, s.run.ExecTimestamp, s.run.Pool, validation, s.run.UserData,
+                                   *s.run.Config, s.run.StopOnFirstFailure, s.filters, {});
+  s.run.TaskManager->PutTask(t);
+  s.run.Scheduler->ScheduleTask(t);
 
   for (const auto& run : t->TestRuns()) {
     if (auto added = (*notifier)->AddValidationResult(*run); !added) {
@@ -310,35 +302,23 @@ ExecutionResult ValidateTestGroup::Execute(const workflow::ContextPtr& ctx, cons
   return result;
 }
 
-base::Result<workflow::StatePtr> RunTaskBuilder::FromJson(std::string_view json, const workflow::StateFactoryPtr&) const {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<RunTask>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.Text(*obj, "TestGroup", state->TestGroup);
-  r.Text(*obj, "ResultVar", state->ResultVar);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  ReadCaseList(r, *obj, "TestCases", state->TestCases);
-  ReadCaseList(r, *obj, "TestCasesToSkip", state->TestCasesToSkip);
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
-  return state;
+base::Result<workflow::StatePtr> RunTaskBuilder::FromJson(std::string_view json,
+                                                          const workflow::StateFactoryPtr&) const {
+  return DecodeState<RunTask>(json, [](base::jsonio::Reader& r, const nlohmann::json& obj, RunTask& s) {
+    r.Text(obj, "TestGroup", s.TestGroup);
+    r.Text(obj, "ResultVar", s.ResultVar);
+    ReadCaseList(r, obj, "TestCases", s.TestCases);
+    ReadCaseList(r, obj, "TestCasesToSkip", s.TestCasesToSkip);
+  });
 }
 
 base::Result<workflow::StatePtr> ValidateTestGroupBuilder::FromJson(std::string_view json,
                                                                     const workflow::StateFactoryPtr&) const {
-  auto obj = base::jsonio::Parse(json);
-  if (!obj) return base::Fail(obj.error());
-  auto state = std::make_shared<ValidateTestGroup>();
-  base::jsonio::Reader r;
-  r.Text(*obj, "Type", state->Type);
-  r.Text(*obj, "TestGroup", state->TestGroup);
-  r.Bool(*obj, "End", state->End);
-  r.Text(*obj, "Next", state->Next);
-  ReadCaseList(r, *obj, "TestCases", state->TestCases);
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
-  return state;
+  return DecodeState<ValidateTestGroup>(json,
+                                        [](base::jsonio::Reader& r, const nlohmann::json& obj, ValidateTestGroup& s) {
+                                          r.Text(obj, "TestGroup", s.TestGroup);
+                                          ReadCaseList(r, obj, "TestCases", s.TestCases);
+                                        });
 }
 
 }  // namespace vytrig::state

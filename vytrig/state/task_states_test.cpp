@@ -18,9 +18,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::OneState;
 using testing::Surroundings;
+using ::testing::UnorderedElementsAre;
 
 // The case ids of ran.txt.
 std::vector<std::string> Ids(const std::vector<std::string>& lines) {
@@ -76,13 +76,45 @@ TEST_F(TaskStatesTest, GroupWhoseIdHoldsAnUnderscoreGetsItsOwnVerdict) {
   EXPECT_EQ(s.Var("my_group_passed"), true) << "the test case 'group' of group 'my' passed";
 
   const std::tuple<std::string, std::vector<std::string>, bool> table[] = {
-      {"G_passed", {"G"}, false},           {"G_T_passed", {"G"}, true},         {"my_group_passed", {"my_group"}, false},
-      {"my_group_passed", {"my"}, true},    {"a_b_c_passed", {"a", "b"}, true}, {"passed", {"G"}, false},
+      {"G_passed", {"G"}, false},        {"G_T_passed", {"G"}, true},        {"my_group_passed", {"my_group"}, false},
+      {"my_group_passed", {"my"}, true}, {"a_b_c_passed", {"a", "b"}, true}, {"passed", {"G"}, false},
       {"G_passed", {"x", "G"}, false},
   };
   for (const auto& [var, groups, testCaseLevel] : table) {
     EXPECT_EQ(isTestCaseLevelResultVar(var, groups), testCaseLevel) << var;
   }
+}
+
+TEST(VerdictTest, VerdictsReadTheAggregatedResult) {
+  using junitreporter::types::JUnitTestCaseResult;
+  junitreporter::types::JUnitTestSuiteResult suite;
+  suite.Groups.resize(2);
+  suite.Groups[0].Name = "G";
+  suite.Groups[0].TestCases.resize(3);
+  suite.Groups[0].TestCases[0].TestId = "ok";
+  suite.Groups[0].TestCases[1].TestId = "skipped";
+  suite.Groups[0].TestCases[1].Skipped = junitreporter::types::JUnitSkippedMessage{};
+  suite.Groups[0].TestCases[2].TestId = "broken";
+  suite.Groups[0].TestCases[2].Error = "execution error";
+  suite.Groups[0].Errors = 1;
+  suite.Groups[1].Name = "H";
+
+  EXPECT_EQ(areAllGroupsPassed(suite, {"H"}), true);
+  EXPECT_EQ(areAllGroupsPassed(suite, {"H", "G"}), false);
+  auto missing = areAllGroupsPassed(suite, {"H", "Z", "G"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, "unable to find test group in junit suite result");
+  EXPECT_EQ(missing.error().field, "groupId");
+  EXPECT_EQ(missing.error().id, "Z");
+
+  EXPECT_EQ(areAllTestCasePassed(suite, "G", {}), true);
+  EXPECT_EQ(areAllTestCasePassed(suite, "G", {"ok", "skipped"}), true) << "a skipped case fails nothing";
+  EXPECT_EQ(areAllTestCasePassed(suite, "G", {"ok", "broken"}), false);
+  auto unknown = areAllTestCasePassed(suite, "G", {"ok", "nope"});
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().message, "unable to find test case in junit group result");
+  EXPECT_EQ(unknown.error().field, "testId");
+  EXPECT_EQ(unknown.error().id, "nope");
 }
 
 TEST_F(TaskStatesTest, ChoosesTestCasesFromTheStateOrTheCommandLine) {
@@ -97,11 +129,14 @@ TEST_F(TaskStatesTest, ChoosesTestCasesFromTheStateOrTheCommandLine) {
   };
   const Case cases[] = {
       {"absent: the command line's", R"({"Type":"RunTask","TestGroup":"G","Next":"Succeed"})", {"b_test"}},
-      {"empty: every case", R"({"Type":"RunTask","TestGroup":"G","TestCases":[],"Next":"Succeed"})",
+      {"empty: every case",
+       R"({"Type":"RunTask","TestGroup":"G","TestCases":[],"Next":"Succeed"})",
        {"a_test", "b_test", "c_test"}},
-      {"placeholder resolved", R"({"Type":"RunTask","TestGroup":"G","TestCases":["{{$.variant}}_test"],"Next":"Succeed"})",
+      {"placeholder resolved",
+       R"({"Type":"RunTask","TestGroup":"G","TestCases":["{{$.variant}}_test"],"Next":"Succeed"})",
        {"a_test"}},
-      {"skip list", R"({"Type":"RunTask","TestGroup":"G","TestCases":[],"TestCasesToSkip":["b_test"],"Next":"Succeed"})",
+      {"skip list",
+       R"({"Type":"RunTask","TestGroup":"G","TestCases":[],"TestCasesToSkip":["b_test"],"Next":"Succeed"})",
        {"a_test", "c_test"}},
   };
   size_t seen = 0;
@@ -138,12 +173,14 @@ TEST_F(TaskStatesTest, ChoiceErrorsEndTheStateBeforeAnythingRuns) {
       {"unknown group", R"({"Type":"RunTask","TestGroup":"Z","Next":"Succeed"})", kRunTaskError,
        "The groupId 'Z' does not exist in suite 'suiteX_1.0.0'. Please provide a valid groupId. You may run the "
        "'list-groups' command to view all the valid groups."},
-      {"placeholder without a value", R"({"Type":"RunTask","TestGroup":"G","TestCases":["{{$.nothing}}","a"],"Next":"Succeed"})",
-       kRunTaskError,
+      {"placeholder without a value",
+       R"({"Type":"RunTask","TestGroup":"G","TestCases":["{{$.nothing}}","a"],"Next":"Succeed"})", kRunTaskError,
        "The following test cases '[{{$.nothing}}]' in group 'G' does not have correct placeholders. Please provide "
        "valid placeholders in testIds."},
-      {"cases not in the group", R"({"Type":"ValidateTestGroup","TestGroup":"G","TestCases":["x","a","y"],"Next":"Succeed"})",
-       kValidationTaskError, "The following test cases '[x y]' does not exist in group 'G'. Please provide valid testIds."},
+      {"cases not in the group",
+       R"({"Type":"ValidateTestGroup","TestGroup":"G","TestCases":["x","a","y"],"Next":"Succeed"})",
+       kValidationTaskError,
+       "The following test cases '[x y]' does not exist in group 'G'. Please provide valid testIds."},
   };
   for (const auto& c : cases) {
     s.ctx->Set(keys::kHasExecutionErrors, workflow::Value(false));

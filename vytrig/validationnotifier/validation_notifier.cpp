@@ -88,14 +88,12 @@ class validationNotifier : public ValidationNotifier {
     std::lock_guard lock(lock_);
     const std::string head = "unable to marshal aggregate validation result: ";
     if (!validationErrors_) {
-      return base::Fail(
-          head + "problem generating validation errors summary, validation errors not in expected format");
+      return base::Fail(head +
+                        "problem generating validation errors summary, validation errors not in expected format");
     }
     std::string text;
     for (const auto& [key, value] : validationErrors_->items()) {
-      std::string rendered = value.is_string()
-                                 ? value.get<std::string>()
-                                 : base::jsonio::Write(value, kRendering);
+      std::string rendered = value.is_string() ? value.get<std::string>() : base::jsonio::Write(value, kRendering);
       text += fmt::format("\"{}\": {}\n\n", key, rendered);
     }
     return text;

@@ -36,8 +36,8 @@ class ValidationNotifierTest : public ::testing::Test {
 };
 
 TEST_F(ValidationNotifierTest, FilesWithoutMessagesChangeNothingAndAreRemoved) {
-  const char* files[] = {R"({"check": ""})", R"({"a": "", "b": {"c": ""}})", "[1, 2]", "42", "null",
-                         R"({"n": 1, "z": null, "l": ["x"]})"};
+  const char* files[] = {
+      R"({"check": ""})", R"({"a": "", "b": {"c": ""}})", "[1, 2]", "42", "null", R"({"n": 1, "z": null, "l": ["x"]})"};
   int i = 0;
   for (const char* content : files) {
     auto run = Run("c" + std::to_string(i++), content);
@@ -71,7 +71,8 @@ TEST_F(ValidationNotifierTest, RunThatFailedToStartContributesItsReason) {
   run->FailedToRunError = base::Error("no device");
   ASSERT_TRUE(notifier->AddValidationResult(*run));
   EXPECT_EQ(Verdict(*run), std::nullopt);
-  EXPECT_EQ(*notifier->GetAggregatedValidationResult(), "\"Failed to run test case c1 in test group g\": no device\n\n");
+  EXPECT_EQ(*notifier->GetAggregatedValidationResult(),
+            "\"Failed to run test case c1 in test group g\": no device\n\n");
 }
 
 TEST_F(ValidationNotifierTest, UnreadableFilesAreErrorsAndStayForInspection) {

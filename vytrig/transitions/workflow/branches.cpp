@@ -68,9 +68,7 @@ base::Result<Json> findArray(const Context& ctx, const std::string& expression) 
 }
 
 ExecutionResult MapState::Execute(const ContextPtr& ctx, const EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   auto elements = findArray(*ctx, ForEach);
   if (!elements) {
     result.Error = elements.error().What();
@@ -87,9 +85,7 @@ ExecutionResult MapState::Execute(const ContextPtr& ctx, const EventBusPtr& bus)
 }
 
 ExecutionResult ParallelState::Execute(const ContextPtr& ctx, const EventBusPtr& bus) const {
-  ExecutionResult result;
-  result.End = End;
-  result.Next = Next;
+  ExecutionResult result = Continue(End);
   std::vector<Job> jobs;
   for (const auto& branch : Branches) {
     jobs.push_back([branch, ctx, bus] { return RunDefinition(*branch, ctx, bus); });

@@ -12,8 +12,8 @@ namespace vytrig::workflow {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using testing::Path;
+using ::testing::UnorderedElementsAre;
 
 // Keeps what Get of its "Variable" answers in each execution.
 struct Seen {
@@ -126,7 +126,8 @@ TEST_F(BranchesTest, MapTakesALiteralArrayAndRefusesOtherValues) {
   const std::string branch = R"({"StartAt":"See","States":{"See":{"Type":"Collect","Variable":"v","Next":"S"},
                                   "S":{"Type":"Succeed"}}})";
   auto literal = Run(R"({"StartAt":"M","States":{"M":{"Type":"Map","ForEach":"[\"x\",\"y\"]","Variable":"v",
-      "Next":"S","Branch":)" + branch + R"(},"S":{"Type":"Succeed"}}})");
+      "Next":"S","Branch":)" +
+                     branch + R"(},"S":{"Type":"Succeed"}}})");
   EXPECT_EQ(literal[0].Results.size(), 2u);
   EXPECT_THAT(seen.values, UnorderedElementsAre("x", "y"));
 
@@ -184,7 +185,10 @@ TEST_F(BranchesTest, FailingBranchDecidesTheParallelsOutcome) {
       {"fail state caught by the parallel", Parallel({ok, failX}, catchX), {"P", "Recover", "Succeed"}, "X", ""},
       {"fail state uncaught ends the run", Parallel({ok, failX}), {"P"}, "X", ""},
       {"uncaught branch error", Parallel({uncaught, ok}, catchX), {"P", "Recover", "Succeed"}, "Y", ""},
-      {"fail state without a name stops the run", Parallel({ok, failPlain}, catchX), {"P"}, "",
+      {"fail state without a name stops the run",
+       Parallel({ok, failPlain}, catchX),
+       {"P"},
+       "",
        "the state machine reached a Fail state"},
       {"all branches pass", Parallel({ok, ok}), {"P", "After", "Recover", "Succeed"}, "", ""},
   };

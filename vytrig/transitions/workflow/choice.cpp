@@ -114,7 +114,8 @@ base::Result<StatePtr> ChoiceBuilder::FromJson(std::string_view json, const Stat
     return base::Fail(s.error());
   }
   auto choices = obj->find("Choices");
-  if (choices == obj->end() || !choices->is_array()) return base::Fail("field Choices of the choice state must be a list");
+  if (choices == obj->end() || !choices->is_array())
+    return base::Fail("field Choices of the choice state must be a list");
   for (const auto& element : *choices) {
     auto rule = ruleFactory(element);
     if (!rule) return base::Fail(rule.error());

@@ -44,8 +44,8 @@ std::string Rule(const std::string& expression, const std::string& next = "Yes")
 }
 
 TEST(ChoiceTest, RulesSeeContextValuesAsLiterals) {
-  const nlohmann::json vars = {{"text", "abc"},     {"quote", "it's"}, {"n", 3},          {"flag", true},
-                               {"real", 2.5},       {"off", false},    {"trick", "x' || 'a'=='a"}};
+  const nlohmann::json vars = {{"text", "abc"}, {"quote", "it's"},         {"n", 3}, {"flag", true}, {"real", 2.5},
+                               {"off", false},  {"trick", "x' || 'a'=='a"}};
   struct Case {
     const char* name;
     std::string expression;
@@ -83,7 +83,9 @@ TEST(ChoiceTest, RulesThatCannotBeDecidedAreFalseAfterADebugLog) {
   };
   const Case cases[] = {
       {"bare name", "ready", "", {"ExpressionRule"}},
-      {"number result", "{{$.n}} + 1", "Expression in choice state is not a boolean expression: (3) + 1",
+      {"number result",
+       "{{$.n}} + 1",
+       "Expression in choice state is not a boolean expression: (3) + 1",
        {"Expression", "Result"}},
       {"text result", "'a'", "Expression in choice state is not a boolean expression: 'a'", {"Expression", "Result"}},
   };
@@ -123,7 +125,8 @@ TEST(ChoiceTest, FailingRuleStopsTheRunUnlessItFallsThrough) {
     ASSERT_FALSE(stopped.logs.empty()) << c.name;
     EXPECT_EQ(stopped.logs[0].Message, c.log) << c.name;
 
-    std::string rules = R"([{"Expression":")" + c.expression + R"(","Next":"Yes"},{"Expression":"true","Next":"Also"}])";
+    std::string rules =
+        R"([{"Expression":")" + c.expression + R"(","Next":"Yes"},{"Expression":"true","Next":"Also"}])";
     EXPECT_EQ(Choose(rules, vars, true).next, "Also") << c.name << ": the next rule is tried";
   }
   EXPECT_EQ(Choose(Rule("{{$.list}} == 1"), {{"list", {1}}}).fail, "Type not supported ");

@@ -71,12 +71,18 @@ std::optional<bool> Value::Bool() const {
 
 base::Result<std::string> ConvertToString(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::string: return value.get<std::string>();
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case nlohmann::json::value_t::number_integer: return std::to_string(value.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return std::to_string(value.get<uint64_t>());
-    case nlohmann::json::value_t::number_float: return base::boolexpr::NumberText(value.get<double>());
-    default: return base::Fail("Type not supported ");
+    case nlohmann::json::value_t::string:
+      return value.get<std::string>();
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::number_integer:
+      return std::to_string(value.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return std::to_string(value.get<uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return base::boolexpr::NumberText(value.get<double>());
+    default:
+      return base::Fail("Type not supported ");
   }
 }
 

@@ -13,7 +13,9 @@ namespace {
 using ::testing::ElementsAre;
 using testing::Path;
 
-ManagerPtr Manager() { return NewWorkflowManager(NewStateFactory({{"Task", std::make_shared<testing::TaskBuilder>()}})); }
+ManagerPtr Manager() {
+  return NewWorkflowManager(NewStateFactory({{"Task", std::make_shared<testing::TaskBuilder>()}}));
+}
 
 std::vector<ExecutionResult> RunMachine(const std::string& json, ContextPtr ctx = nullptr) {
   auto m = Manager();
@@ -83,7 +85,8 @@ TEST(ManagerTest, CatchesAndFailuresDecideWhereTheRunGoes) {
 TEST(ManagerTest, EndedInFailureReadsTheLastResult) {
   auto ok = RunMachine(R"({"StartAt":"A","States":{"A":{"Type":"Task","Next":"S"},"S":{"Type":"Succeed"}}})");
   EXPECT_FALSE(EndedInFailure(ok));
-  auto uncaught = RunMachine(R"({"StartAt":"A","States":{"A":{"Type":"Task","Next":"S","Error":"E"},"S":{"Type":"Succeed"}}})");
+  auto uncaught =
+      RunMachine(R"({"StartAt":"A","States":{"A":{"Type":"Task","Next":"S","Error":"E"},"S":{"Type":"Succeed"}}})");
   EXPECT_TRUE(EndedInFailure(uncaught));
   auto failState = RunMachine(R"({"StartAt":"A","States":{"A":{"Type":"Task","Next":"Fail"},"Fail":{"Type":"Fail"}}})");
   ASSERT_THAT(Path(failState), ElementsAre("A", "Fail"));
@@ -136,7 +139,13 @@ TEST(ContextTest, QuerySeesJsonFormsAndGetTheStoredObject) {
 
 TEST(ContextTest, ConvertToStringTakesScalarsOnly) {
   const std::pair<nlohmann::json, std::string> ok[] = {
-      {"abc", "abc"}, {true, "true"}, {false, "false"}, {42, "42"}, {-7, "-7"}, {2.5, "2.5"}, {1e21, "1000000000000000000000"},
+      {"abc", "abc"},
+      {true, "true"},
+      {false, "false"},
+      {42, "42"},
+      {-7, "-7"},
+      {2.5, "2.5"},
+      {1e21, "1000000000000000000000"},
   };
   for (const auto& [v, want] : ok) EXPECT_EQ(*ConvertToString(v), want) << v.dump();
   for (const auto& v : {nlohmann::json::array({1}), nlohmann::json::object(), nlohmann::json()}) {

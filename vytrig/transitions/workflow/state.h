@@ -25,7 +25,7 @@ struct ExecutionResult {
   std::string Next;
   std::map<std::string, std::string> Output;
   bool End = false;
-  std::string Error;  // an error name that the state's catches may take
+  std::string Error;                                  // an error name that the state's catches may take
   std::vector<std::vector<ExecutionResult>> Results;  // one list per branch run of a Map or Parallel
   std::chrono::system_clock::time_point TimeStart{}, TimeFinished{};
   std::string Fail;  // stops the run at once
@@ -68,6 +68,13 @@ StateFactoryPtr NewStateFactory(const StateBuilders& builders = {});
 struct NextState {
   std::string Next;
   std::vector<std::string> PossibleNextStates() const { return {Next}; }
+  // A result that goes on at Next, or ends the run when end is set.
+  ExecutionResult Continue(bool end) const {
+    ExecutionResult r;
+    r.Next = Next;
+    r.End = end;
+    return r;
+  }
 };
 
 // Part of the states that end a run.

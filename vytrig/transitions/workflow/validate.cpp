@@ -62,8 +62,8 @@ class cycleFinder {
 
 base::Status hasCycles(const StateMachineDefinition& sm) { return cycleFinder(sm).findCycle(sm.StartAt); }
 
-void hasIsolatedStatesFromState(const StateMachineDefinition& sm, const std::string& id,
-                                std::set<std::string>& left, std::set<std::string>& expanded) {
+void hasIsolatedStatesFromState(const StateMachineDefinition& sm, const std::string& id, std::set<std::string>& left,
+                                std::set<std::string>& expanded) {
   if (left.empty() || !expanded.insert(id).second) return;
   left.erase(id);
   auto it = sm.States.find(id);
