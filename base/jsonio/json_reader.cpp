@@ -112,4 +112,14 @@ bool Reader::Array(const nlohmann::json& obj, const std::string& name,
   return true;
 }
 
+bool Reader::TextList(const nlohmann::json& obj, const std::string& name, std::vector<std::string>& out) {
+  std::vector<std::string> items;
+  bool present = Array(obj, name, [&](const nlohmann::json& e) {
+    if (!e.is_string()) return Fail(std::to_string(items.size()), e, "string");
+    items.push_back(e.get<std::string>());
+  });
+  if (present && Ok()) out = std::move(items);
+  return present;
+}
+
 }  // namespace base::jsonio

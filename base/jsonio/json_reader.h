@@ -35,6 +35,9 @@ class Reader {
   // the member was present (and not null).
   bool Array(const nlohmann::json& obj, const std::string& name,
              const std::function<void(const nlohmann::json&)>& fn);
+  // Reads a list of texts into out (left unchanged on an error); returns
+  // whether the member was present (and not null).
+  bool TextList(const nlohmann::json& obj, const std::string& name, std::vector<std::string>& out);
 
   bool Ok() const { return !error_; }
   const std::optional<Error>& Err() const { return error_; }

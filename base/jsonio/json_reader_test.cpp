@@ -36,5 +36,22 @@ TEST(JsonReaderTest, NestedPathInError) {
   EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal string into field conn.port of type int64");
 }
 
+TEST(JsonReaderTest, TextListTellsAbsentFromEmptyAndRefusesOtherElements) {
+  auto doc = nlohmann::json::parse(R"({"Empty":[],"Names":["a","b"],"Mixed":["a",2],"None":null})");
+  Reader r;
+  std::vector<std::string> out{"keep"};
+  EXPECT_FALSE(r.TextList(doc, "missing", out));
+  EXPECT_FALSE(r.TextList(doc, "none", out));
+  EXPECT_EQ(out, std::vector<std::string>{"keep"});
+  EXPECT_TRUE(r.TextList(doc, "empty", out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(r.TextList(doc, "names", out));
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(r.TextList(doc, "mixed", out));
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b"})) << "unchanged on an error";
+  ASSERT_FALSE(r.Ok());
+  EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal number 2 into field mixed.1 of type string");
+}
+
 }  // namespace
 }  // namespace base::jsonio

@@ -12,7 +12,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include "base/testing/process_alive.h"
 #include "base/testing/temp_dir.h"
@@ -107,18 +106,12 @@ TEST_F(RunSuiteTest, RunsTheWavesAndWritesTheReports) {
   EXPECT_THAT(r.out, HasSubstr(R"(refused: {"errorMessage":"invalid SJSON Path $bad key"})"));
 
   // The summary names the aggregated JUnit report; it exists and parses.
-  const std::string marker = "Path to Aggregated JUnit Report: ";
-  auto at = r.out.find(marker);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string path = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(path.c_str())) << path;
-  auto suites = doc.child("testsuites");
-  EXPECT_STREQ(suites.attribute("tests").value(), "3");
-  EXPECT_STREQ(suites.attribute("failures").value(), "1");
-  std::vector<std::string> groups;
-  for (auto g : suites.children("testsuite")) groups.push_back(g.attribute("name").value());
-  EXPECT_THAT(groups, ::testing::UnorderedElementsAre("A", "B", "C")) << "D is held back and not reported";
+  auto report = ReadAggregatedReport(r.out);
+  ASSERT_FALSE(report.path.empty()) << r.out;
+  ASSERT_TRUE(report.parsed) << report.path;
+  EXPECT_EQ(report.tests, "3");
+  EXPECT_EQ(report.failures, "1");
+  EXPECT_THAT(report.groups, ::testing::UnorderedElementsAre("A", "B", "C")) << "D is held back and not reported";
   EXPECT_TRUE(r.out.ends_with("\nNote: \n\n")) << r.out;
 }
 

@@ -156,13 +156,14 @@ base::Status StartSuiteCommand::Execute(const Services& s) {
   auto reporter = junitreporter::NewReporter(std::move(in), metrics::NewReporterMetrics(s.Executor->Metrics()));
   suitereporter::Set(reporter);
 
+  auto validationNotifier = validationnotifier::NewValidationNotifier();
+
   auto secretsContext = vytContext::NewContext();
   (void)secretsContext->PutValue("userData", param.UserData);
   (void)secrets::ValidateSecretsStorage(suite->Secrets, *secretsContext);
 
   if (!suite->IsYAMLTestOrchestrator) {
-    return base::Fail(base::Error(
-        "suites driven by a state machine (\"state_machine.json\") cannot run in this build of the runner"));
+    return runJSONWorkflow(s, param, suite, *pool, reporter, validationNotifier, qualificationRun, specificGroups);
   }
   return runYAMLWorkflow(s, param, suite, *pool, reporter, qualificationRun);
 }

@@ -1,8 +1,8 @@
 // One request to run one suite, at one version, on one device pool, built by
 // the run-suite command. Execute makes the last checks (test-suite update,
 // group ids, user data, required resources), creates the suite's reporter,
-// gives the secrets warning and runs the suite through its orchestration
-// file; it returns when the suite has finished. An error from Execute means
+// gives the secrets warning and runs the suite through its JSON state
+// machine or its orchestration file; it returns when the suite has finished. An error from Execute means
 // the suite did not run and no listener was started; otherwise the
 // completion listeners have been started, each on a thread of its own.
 // Execute runs once, on the run-suite command's thread.
@@ -24,6 +24,7 @@
 #include "vytrig/task/runner.h"
 #include "vytrig/task/task_manager.h"
 #include "vytrig/updater/testSuiteAutoUpdate/auto_update.h"
+#include "vytrig/validationnotifier/validation_notifier.h"
 #include "vytrig/vytserver/config/server_network_config.h"
 #include "vytrig/vytserver/testRunTracker/test_run_tracker.h"
 
@@ -77,6 +78,11 @@ class StartSuiteCommand {
   base::Status Execute(const Services& services);
 
  private:
+  base::Status runJSONWorkflow(const Services& s, const StartParam& param, const suite::types::SuitePtr& suite,
+                               const std::shared_ptr<device::DevicePoolManager>& pool,
+                               const std::shared_ptr<junitreporter::Reporter>& reporter,
+                               const validationnotifier::ValidationNotifierPtr& notifier, bool qualificationRun,
+                               const std::vector<std::string>& specificGroups);
   base::Status runYAMLWorkflow(const Services& s, const StartParam& param, const suite::types::SuitePtr& suite,
                                const std::shared_ptr<device::DevicePoolManager>& pool,
                                const std::shared_ptr<junitreporter::Reporter>& reporter, bool qualificationRun);

@@ -160,7 +160,7 @@ class TaskRunner : public Runner {
 
   std::shared_mutex mu_;
   std::map<Task_*, std::pair<RunnableTaskPtr, std::shared_ptr<TaskInfo>>> taskInfoMap_;
-  ThreadSet threads_;
+  base::ThreadSet threads_;
 };
 
 }  // namespace

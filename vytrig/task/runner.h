@@ -16,7 +16,7 @@
 
 #include "base/queue/blocking_queue.h"
 #include "base/result/result.h"
-#include "vytrig/task/thread_set.h"
+#include "base/threadset/thread_set.h"
 
 namespace vytrig::task {
 

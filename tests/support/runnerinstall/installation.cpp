@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include <pugixml.hpp>
+
 namespace vytrig::testing {
 
 namespace fs = std::filesystem;
@@ -104,6 +106,21 @@ pid_t Installation::Start(const std::vector<std::string>& args, const std::strin
   pid_t pid = Spawn(*this, args, Environment({}), out, out);
   ::close(out);
   return pid;
+}
+
+AggregatedReport ReadAggregatedReport(const std::string& out) {
+  AggregatedReport report;
+  const std::string marker = "Path to Aggregated JUnit Report: ";
+  auto at = out.find(marker);
+  if (at == std::string::npos) return report;
+  report.path = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+  pugi::xml_document doc;
+  report.parsed = static_cast<bool>(doc.load_file(report.path.c_str()));
+  auto suites = doc.child("testsuites");
+  report.tests = suites.attribute("tests").value();
+  report.failures = suites.attribute("failures").value();
+  for (auto g : suites.children("testsuite")) report.groups.push_back(g.attribute("name").value());
+  return report;
 }
 
 }  // namespace vytrig::testing

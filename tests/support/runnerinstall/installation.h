@@ -55,6 +55,15 @@ class Installation {
   std::unique_ptr<tests::support::servicestandins::UpdateService> updates_;
 };
 
+// The aggregated JUnit report that a run's console summary names.
+struct AggregatedReport {
+  std::string path;    // empty when the summary names none
+  bool parsed = false;  // the file exists and is XML
+  std::string tests, failures;  // totals of its "testsuites" element
+  std::vector<std::string> groups;  // names of its "testsuite" elements
+};
+AggregatedReport ReadAggregatedReport(const std::string& out);
+
 inline constexpr const char* kDefaultConfig = R"({
   "log": {"location": "../logs"},
   "configFiles": {"root": "../configs", "device": "../configs/device.json"},

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace vytrig::task {
+namespace base {
 
 class ThreadSet {
  public:
@@ -66,4 +66,4 @@ class ThreadSet {
   uint64_t next_ = 0;
 };
 
-}  // namespace vytrig::task
+}  // namespace base
