@@ -40,9 +40,16 @@ class Error {
   std::shared_ptr<const Error> cause_;
 };
 
+// A value or the error that stopped it. Dropping one unread is a warning:
+// a failure must be handled or visibly ignored with (void).
 template <typename T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(const std::expected<T, Error>& e) : std::expected<T, Error>(e) {}
+  Result(std::expected<T, Error>&& e) : std::expected<T, Error>(std::move(e)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Error>(Error(std::move(text))); }
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
