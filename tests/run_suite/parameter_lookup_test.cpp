@@ -119,10 +119,8 @@ TEST_F(ParameterLookupTest, TestCaseGetsTheStoredValueAndAMissingOneEndsInAnExec
   EXPECT_THAT(bodies, ::testing::UnorderedElementsAre(R"({"Name":"/demo/x","WithDecryption":true})",
                                                       R"({"Name":"/demo/missing","WithDecryption":true})"));
 
-  const std::string marker = "Path to Aggregated JUnit Report: ";
-  auto at = r.out.find(marker);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string path = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
+  const std::string path = r.SummaryPath("Aggregated JUnit Report");
+  ASSERT_FALSE(path.empty()) << r.out;
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(path.c_str())) << path;
   auto cases = doc.select_nodes("//testcase");

@@ -103,10 +103,8 @@ TEST_F(RunSuiteTest, RunsTheWavesAndWritesTheReports) {
   EXPECT_THAT(r.out, HasSubstr(R"(refused: {"errorMessage":"invalid SJSON Path $bad key"})"));
 
   // The summary names the aggregated JUnit report; it exists and parses.
-  const std::string marker = "Path to Aggregated JUnit Report: ";
-  auto at = r.out.find(marker);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string path = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
+  const std::string path = r.SummaryPath("Aggregated JUnit Report");
+  ASSERT_FALSE(path.empty()) << r.out;
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(path.c_str())) << path;
   auto suites = doc.child("testsuites");

@@ -24,17 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace sh = kez::protocol::shape;
 namespace srv = tests::support::scriptedhttp;
+using sdkgentest::Make;
 using sdkgentest::Wire;
 
 constexpr const char* kZeroToken = "00000000-0000-4000-8000-000000000000";
 constexpr const char* kCommandId = "0c4a1d2e-1111-2222-3333-444455556666";
-
-template <typename T>
-std::shared_ptr<T> Make(std::function<void(T&)> fill) {
-  auto r = std::make_shared<T>();
-  fill(*r);
-  return r;
-}
 
 class TavvWire : public Wire {
  protected:
