@@ -24,6 +24,14 @@ namespace sdkgentest {
 
 namespace srv = tests::support::scriptedhttp;
 
+// A new record of type T, filled by `fill` (setters chain in it).
+template <typename T>
+std::shared_ptr<T> Make(std::function<void(T&)> fill) {
+  auto r = std::make_shared<T>();
+  fill(*r);
+  return r;
+}
+
 // Idempotency tokens from zero bytes: 00000000-0000-4000-8000-000000000000.
 class ZeroTokens : public ::testing::Test {
  protected:

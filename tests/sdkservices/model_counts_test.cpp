@@ -13,6 +13,7 @@
 
 #include "kez-sdk/service/lumo/lumo.h"
 #include "kez-sdk/service/stavik/stavik.h"
+#include "kez-sdk/service/tavv/tavv.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Stated {
 const Stated kStated[] = {
     {"stavik", 8, 0, 8 * 2 + 5, 0, 24},
     {"lumo", 4, 2, 4 * 2 + 3 + 4, 4, 16},
+    {"tavv", 138, 47, 557, 128, 510},
 };
 
 TEST(ServiceModels, MatchTheStatedSizes) {
@@ -66,6 +68,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
   const std::pair<std::vector<std::string>, int> ifaces[] = {
       {MethodNames<stavikiface::StavikAPI>(), 24},
       {MethodNames<lumoiface::LumoAPI>(), 16},
+      {MethodNames<tavviface::TavvAPI>(), 510},
   };
   for (const auto& [names, count] : ifaces) {
     EXPECT_EQ(static_cast<int>(names.size()), count);
@@ -79,6 +82,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
   EXPECT_EQ(MethodNames<lumoiface::LumoAPI>(), lumo);
   static_assert(std::is_base_of_v<stavikiface::StavikAPI, stavik::Stavik>);
   static_assert(std::is_base_of_v<lumoiface::LumoAPI, lumo::Lumo>);
+  static_assert(std::is_base_of_v<tavviface::TavvAPI, tavv::Tavv>);
 }
 
 }  // namespace

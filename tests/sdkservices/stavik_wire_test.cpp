@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace sh = kez::protocol::shape;
 namespace srv = tests::support::scriptedhttp;
+using sdkgentest::Make;
 using sdkgentest::Wire;
 
 const char* kRole = "trinq:kez:grel::123456789012:role/r";
@@ -46,13 +47,6 @@ std::string SortedForm(const std::string& form) {
   std::string out;
   for (const auto& [k, f] : fields) out += (out.empty() ? "" : "&") + f;
   return out;
-}
-
-template <typename T>
-std::shared_ptr<T> Make(std::function<void(T&)> fill) {
-  auto r = std::make_shared<T>();
-  fill(*r);
-  return r;
 }
 
 class StavikWire : public Wire {

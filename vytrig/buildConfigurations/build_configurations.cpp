@@ -67,6 +67,7 @@ CompileTimeConfig WithLoopbackOverrides(CompileTimeConfig config,
   if (const char* v = lookupEnv(kLoopbackUpdateServiceUriVariable); v && IsLoopbackUrl(v)) {
     config.CloudBasedTestSuitesApiUri = v;
   }
+  if (const char* v = lookupEnv(kLoopbackCloudEndpointVariable); v && IsLoopbackUrl(v)) config.CloudEndpoint = v;
   return config;
 }
 

@@ -16,6 +16,9 @@ struct CompileTimeConfig {
   std::string CloudBasedTestSuitesServiceName;
   std::string MetricsServiceUrl;  // "https://<host>/prod/metrics"
   std::string MetricsServiceRegion;
+  // The endpoint of the cloud services the runner calls; empty: the SDK
+  // resolves it from the region. Only test installations set it.
+  std::string CloudEndpoint;
 };
 
 // Derives the settings from the raw build values: a build type other than
@@ -23,11 +26,12 @@ struct CompileTimeConfig {
 CompileTimeConfig MakeConfig(const std::string& buildType, const std::string& vytVersion);
 
 // Test installations point the runner at loopback stand-ins of the two
-// services through these variables. A value that is not an http(s) address
+// services and of the cloud through these variables. A value that is not an http(s) address
 // on 127.0.0.0/8 is ignored, so they can never send a signed request off
 // the host.
 inline constexpr char kLoopbackMetricsUrlVariable[] = "VYT_LOOPBACK_METRICS_URL";
 inline constexpr char kLoopbackUpdateServiceUriVariable[] = "VYT_LOOPBACK_UPDATE_SERVICE_URI";
+inline constexpr char kLoopbackCloudEndpointVariable[] = "VYT_LOOPBACK_CLOUD_ENDPOINT";
 bool IsLoopbackUrl(std::string_view url);
 CompileTimeConfig WithLoopbackOverrides(CompileTimeConfig config,
                                         const std::function<const char*(const char*)>& lookupEnv);

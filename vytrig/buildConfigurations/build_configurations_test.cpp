@@ -57,13 +57,17 @@ TEST(BuildConfigurationsTest, LoopbackOverridesAcceptOnlyLoopbackAddresses) {
     };
   };
   auto got = WithLoopbackOverrides(base, env({{kLoopbackMetricsUrlVariable, "http://127.0.0.1:9/prod/metrics"},
-                                              {kLoopbackUpdateServiceUriVariable, "http://127.0.0.2:9/prod"}}));
+                                              {kLoopbackUpdateServiceUriVariable, "http://127.0.0.2:9/prod"},
+                                              {kLoopbackCloudEndpointVariable, "http://127.0.0.3:9"}}));
   EXPECT_EQ(got.MetricsServiceUrl, "http://127.0.0.1:9/prod/metrics");
   EXPECT_EQ(got.CloudBasedTestSuitesApiUri, "http://127.0.0.2:9/prod");
+  EXPECT_EQ(got.CloudEndpoint, "http://127.0.0.3:9");
   got = WithLoopbackOverrides(base, env({{kLoopbackMetricsUrlVariable, "https://collector.example.com/prod/metrics"},
-                                         {kLoopbackUpdateServiceUriVariable, "http://10.0.0.1/prod"}}));
+                                         {kLoopbackUpdateServiceUriVariable, "http://10.0.0.1/prod"},
+                                         {kLoopbackCloudEndpointVariable, "https://tavv.r1.kezcloud.invalid"}}));
   EXPECT_EQ(got.MetricsServiceUrl, base.MetricsServiceUrl);
   EXPECT_EQ(got.CloudBasedTestSuitesApiUri, base.CloudBasedTestSuitesApiUri);
+  EXPECT_EQ(got.CloudEndpoint, "") << "only loopback addresses are taken";
   EXPECT_TRUE(base.MetricsServiceUrl.starts_with("https://"));
   EXPECT_TRUE(base.MetricsServiceUrl.ends_with("/prod/metrics"));
 }

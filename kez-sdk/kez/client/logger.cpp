@@ -90,7 +90,7 @@ void LogRequest(request::Request& r) {
         LogRequestDumpError(r, err->What());
         return;
       }
-      dump += MaskBodySecrets(bytes);
+      dump += MaskBodySecrets(r.Params ? r.Params->MaskSensitive(bytes, kMaskedValue) : bytes);
       // The dump consumed the body: give the send a fresh one.
       if (seekable) {
         r.ResetBody();
@@ -145,7 +145,10 @@ void LogResponse(request::Request& r) {
                                                                req.ClientInfo.ServiceName, req.Operation->Name,
                                                                kRespHeader, ResponseDumpHead(*req.HTTPResponse),
                                                                kRespFooter));
-                            if (log_body) req.Config.Logger->Log(MaskBodySecrets(*buf));
+                            if (log_body) {
+                              req.Config.Logger->Log(
+                                  MaskBodySecrets(req.Data ? req.Data->MaskSensitive(*buf, kMaskedValue) : *buf));
+                            }
                           }};
   r.Handlers.Unmarshal.SetBackNamed(h);
   r.Handlers.UnmarshalError.SetBackNamed(h);

@@ -2,8 +2,9 @@
 // request as sent, and the response head and body as the decoders read it.
 // They log only at the debug level and only to the configured logger; the
 // Authorization header, the session, instance-metadata and single-sign-on
-// tokens and secret fields of bodies (keys, tokens, passwords, private keys,
-// identity assertions) are masked.
+// tokens, secret fields of bodies (keys, tokens, passwords, private keys,
+// identity assertions) and the members that the operation's records mark
+// sensitive are masked.
 #pragma once
 
 #include <string>

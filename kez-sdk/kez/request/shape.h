@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace kez::request {
 
@@ -9,6 +11,13 @@ namespace kez::request {
 class Shape {
  public:
   virtual ~Shape() = default;
+  // A body of this kind of record, as the debug dump shows it: the values
+  // of the members marked sensitive replaced by `mask`. Records that know
+  // no such members, and bodies they cannot read, come back unchanged.
+  virtual std::string MaskSensitive(std::string body, std::string_view mask) const {
+    (void)mask;
+    return body;
+  }
 };
 using ShapePtr = std::shared_ptr<Shape>;
 

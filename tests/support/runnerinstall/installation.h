@@ -23,6 +23,16 @@ struct RunResult {
   int exitCode = -1;
   std::string out;
   std::string err;
+
+  // The path that the console summary's line "Path to <what>: " names, or
+  // empty.
+  std::string SummaryPath(const std::string& what) const {
+    const std::string marker = "Path to " + what + ": ";
+    auto at = out.find(marker);
+    if (at == std::string::npos) return "";
+    at += marker.size();
+    return out.substr(at, out.find('\n', at) - at);
+  }
 };
 
 class Installation {

@@ -168,6 +168,9 @@ class Record : public request::Shape {
   // The readable text form; both answer the same text.
   std::string String() const;
   std::string GoString() const { return String(); }
+  // JSON bodies: the sensitive members of the record and of the records
+  // inside it, at any depth, hold `mask` instead of their value.
+  std::string MaskSensitive(std::string body, std::string_view mask) const override;
 };
 
 // The address of a field's slot in a record.
