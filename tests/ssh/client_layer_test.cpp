@@ -250,7 +250,9 @@ TEST(SshClientLayerTest, SftpMovesFilesAndListsFolders) {
   EXPECT_EQ(std::string(tail, *n), big.substr(big.size() - 10));
   auto list = (*sftp)->ReadDir(dir);
   ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 1u);
+  std::string names;
+  for (const auto& e : *list) names += e.Name + " ";
+  ASSERT_EQ(list->size(), 1u) << names;
   EXPECT_EQ(list->front().Name, "big.bin");
   auto missing = (*sftp)->Open(dir + "/none");
   ASSERT_FALSE(missing.has_value());

@@ -97,12 +97,12 @@ TEST_F(RemoteExecutorTest, ArgumentsStayOneWordEach) {
 TEST_F(RemoteExecutorTest, ATimeOutKillsTheCommandAndKeepsItsOutput) {
   std::string pidFile = server_->Home() + "/sleeper.pid";
   auto r = Run("echo started; echo $$ > sleeper.pid; exec sleep 30", {}, std::chrono::seconds(3));
-  ASSERT_FALSE(r.status.has_value());
+  ASSERT_FALSE(r.status.has_value()) << r.out << r.err;
   auto* timeout = std::get_if<TimeoutError>(&r.status.error());
   ASSERT_NE(timeout, nullptr) << ErrorText(r.status.error());
   EXPECT_EQ(timeout->What(), "command timed out: exceeded duration of 3s");
   EXPECT_EQ(r.state, kKilled);
-  EXPECT_EQ(r.out, "started\n");
+  EXPECT_EQ(r.out, "started\n") << r.err;
   pid_t pid = std::stoi(base::testing::ReadFile(pidFile));
   // The server handles requests in order: once a later command has run,
   // the signal has been delivered.
