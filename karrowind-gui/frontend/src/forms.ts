@@ -103,6 +103,8 @@ export class BlockForm {
       input = s;
     }
     input.setAttribute("name", f.key);
+    // The label's text alone names the field (a select's value would join it).
+    input.setAttribute("aria-label", this.label(f.key));
     label.append(input);
     return label;
   }
@@ -116,7 +118,7 @@ export class BlockForm {
     items.forEach((item, i) => {
       const row = el("label");
       row.append(el("span", {}, `${this.label(key)} ${i + 1}`));
-      const s = el("input", { type: "text", name: `${key}.${i}` });
+      const s = el("input", { type: "text", name: `${key}.${i}`, "aria-label": `${this.label(key)} ${i + 1}` });
       s.value = typeof item === "string" ? item : "";
       s.addEventListener("input", () => (items[i] = s.value));
       row.append(s);
