@@ -124,7 +124,7 @@ try {
     const output = page.getByLabel("Runner output");
     await output.filter({ hasText: /\S/ }).waitFor();
     await step("run-running");
-    await page.getByRole("button", { name: "Stop tests" }).click();
+    await page.getByRole("button", { name: "Stop tests", exact: true }).click();
     await status().filter({ hasText: /Tests (are stopping|were stopped|finished running)/ }).waitFor();
     await status().filter({ hasText: /Tests (were stopped|finished running)/ }).waitFor();
     await step("run-stopped");
