@@ -1,5 +1,7 @@
 #include "base/httpserver/server.h"
+#include "base/httpserver/connection.h"
 #include "base/httpserver/io_pool.h"
+#include "base/httpserver/websocket_upgrade.h"
 
 #include <fcntl.h>
 
@@ -11,6 +13,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <exception>
 #include <future>
 #include <list>
@@ -28,23 +31,6 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-class Session;
-
-struct Server::State {
-  explicit State(std::size_t maxThreads)
-      : pool(io, maxThreads, std::chrono::milliseconds(5)) {}
-
-  asio::io_context io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  // Declared after io: stopped before io goes.
-  detail::IoPool pool;
-
-  std::mutex mu;  // guards everything below
-  std::shared_ptr<tcp::acceptor> acceptor;  // on a strand of its own
-  std::uint16_t port = 0;
-  bool stopping = false;
-  std::list<std::weak_ptr<Session>> sessions;
-};
 
 namespace {
 
@@ -68,7 +54,7 @@ Response TextResponse(int status, std::string text) {
 // with each step; one timer looks at it when it was due and closes the
 // connection when the deadline has passed, so a request costs no timer
 // update.
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public detail::Connection, public std::enable_shared_from_this<Session> {
  public:
   Session(Server* server, std::shared_ptr<Server::State> state, tcp::socket socket)
       : server_(server), state_(std::move(state)), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
@@ -81,11 +67,10 @@ class Session : public std::enable_shared_from_this<Session> {
     ReadHeader();
   }
 
-  // Waiting for the next request (not reading one, not answering one).
-  bool Idle() const { return waiting_.load(); }
-  Clock::time_point IdleSince() const { return Clock::time_point(Clock::duration(idleSince_.load())); }
+  bool Idle() const override { return waiting_.load(); }
+  Clock::time_point IdleSince() const override { return Clock::time_point(Clock::duration(idleSince_.load())); }
 
-  void CloseSoon() {
+  void CloseSoon() override {
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
   }
 
@@ -97,7 +82,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void WatchDeadline(Clock::time_point at) {
     timer_.expires_at(at);
     timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->closed_) return;
+      if (ec || self->closed_.load()) return;
       auto now = Clock::now();
       if (now < self->deadline_) return self->WatchDeadline(self->deadline_);
       self->Close();  // pending reads and writes end as aborted
@@ -150,11 +135,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return Close();
     auto req = parser_->release();
     parser_.reset();
-    auto request = std::make_shared<Request>();
-    request->method = std::string(req.method_string());
-    request->target = std::string(req.target());
-    for (const auto& f : req) request->headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-    request->body = std::move(req.body());
+    if (const auto* route = server_->FindWebSocketRoute(std::string(req.target().substr(0, req.target().find('?'))))) {
+      if (boost::beast::websocket::is_upgrade(req)) return HandOver(*route, std::move(req));
+      return Refuse(400, "websocket upgrade expected\n");
+    }
+    auto request = std::make_shared<Request>(detail::ToRequest(req));
     version_ = req.version();
     keepAlive_ = req.keep_alive();
     // The handler runs here, on this connection's strand; a handler that
@@ -185,13 +170,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Answer(const std::shared_ptr<Request>& request, Response response) {
-    auto res = std::make_shared<http::response<http::string_body>>();
-    res->version(version_);
-    res->result(static_cast<unsigned>(response.status));
-    for (const auto& [k, v] : response.headers) res->insert(k, v);
-    res->body() = std::move(response.body);
-    res->keep_alive(keepAlive_);
-    res->prepare_payload();
+    auto res = detail::ToBeastResponse(std::move(response), version_, keepAlive_);
     // The answer and the wait for the next request share one deadline.
     DueIn(Options().IdleTimeout);
     if (timer_.expiry() == Clock::time_point::max()) WatchDeadline(deadline_);
@@ -203,6 +182,15 @@ class Session : public std::enable_shared_from_this<Session> {
       if (!self->keepAlive_) return self->Close();
       self->ReadHeader();
     });
+  }
+
+  // The connection goes on as a websocket; this session ends without
+  // touching the socket again.
+  void HandOver(const WebSocketRoute& route, http::request<http::string_body> req) {
+    closed_ = true;
+    waiting_ = false;
+    timer_.cancel();
+    detail::UpgradeToWebSocket(state_, std::move(socket_), std::move(req), route);
   }
 
   // Answers a request that cannot be read whole, then closes.
@@ -219,8 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Close() {
-    if (closed_) return;
-    closed_ = true;
+    if (closed_.exchange(true)) return;
     waiting_ = false;
     boost::system::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
@@ -233,7 +220,6 @@ class Session : public std::enable_shared_from_this<Session> {
   tcp::socket socket_;
   asio::steady_timer timer_;
   Clock::time_point deadline_{};  // written and read on the strand only
-  bool closed_ = false;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   unsigned version_ = 11;
@@ -247,24 +233,27 @@ namespace {
 // Closes the connection that has waited longest for its next request;
 // false when every connection is busy. Holds state.mu.
 bool EvictIdleLocked(Server::State& state) {
-  std::shared_ptr<Session> oldest;
-  for (auto it = state.sessions.begin(); it != state.sessions.end();) {
+  std::shared_ptr<detail::Connection> oldest;
+  for (auto it = state.connections.begin(); it != state.connections.end();) {
     auto s = it->lock();
-    if (!s) {
-      it = state.sessions.erase(it);
+    if (!s || s->Closed()) {
+      it = state.connections.erase(it);
       continue;
     }
     if (s->Idle() && (!oldest || s->IdleSince() < oldest->IdleSince())) oldest = s;
     ++it;
   }
   if (!oldest) return false;
-  state.sessions.remove_if([&](const std::weak_ptr<Session>& w) { return w.lock() == oldest; });
+  state.connections.remove_if([&](const std::weak_ptr<detail::Connection>& w) { return w.lock() == oldest; });
   oldest->CloseSoon();
   return true;
 }
 
 void PruneLocked(Server::State& state) {
-  state.sessions.remove_if([](const std::weak_ptr<Session>& w) { return w.expired(); });
+  state.connections.remove_if([](const std::weak_ptr<detail::Connection>& w) {
+    auto c = w.lock();
+    return !c || c->Closed();
+  });
 }
 
 }  // namespace
@@ -279,6 +268,15 @@ void Server::Handle(const std::string& method, const std::string& path, Handler 
 }
 
 void Server::SetFallback(Handler handler) { fallback_ = std::move(handler); }
+
+void Server::HandleWebSocket(const std::string& path, WebSocketRoute route) {
+  webSocketRoutes_[path] = std::move(route);
+}
+
+const WebSocketRoute* Server::FindWebSocketRoute(const std::string& path) const {
+  auto it = webSocketRoutes_.find(path);
+  return it == webSocketRoutes_.end() ? nullptr : &it->second;
+}
 
 namespace {
 
@@ -325,12 +323,12 @@ void Accept(Server* server, const std::shared_ptr<Server::State>& state, const A
       }
       CloseOnExec(socket.native_handle());
       PruneLocked(*state);
-      if (state->sessions.size() >= options.MaxConnections && !EvictIdleLocked(*state)) {
+      if (state->connections.size() >= options.MaxConnections && !EvictIdleLocked(*state)) {
         boost::system::error_code ignored;
         socket.close(ignored);  // every connection is busy with a request
       } else {
         auto session = std::make_shared<Session>(server, state, std::move(socket));
-        state->sessions.push_back(session);
+        state->connections.push_back(session);
         session->Start();
       }
     }
@@ -400,7 +398,7 @@ void Server::Stop() {
     std::lock_guard lock(state.mu);
     if (state.stopping) return;
     state.stopping = true;
-    for (auto& w : state.sessions) {
+    for (auto& w : state.connections) {
       if (auto s = w.lock()) s->CloseSoon();
     }
     state.work.reset();
@@ -423,7 +421,10 @@ std::uint16_t Server::Port() const {
 std::size_t Server::OpenConnections() const {
   std::lock_guard lock(state_->mu);
   std::size_t n = 0;
-  for (const auto& w : state_->sessions) n += w.expired() ? 0 : 1;
+  for (const auto& w : state_->connections) {
+    auto c = w.lock();
+    n += c && !c->Closed() ? 1 : 0;
+  }
   return n;
 }
 

@@ -9,7 +9,8 @@
 // one connection are answered in turn. Connections are bounded: at the bound, or when descriptors run out,
 // the connection that has waited longest for its next request is closed to
 // make room. Handlers come from an exact route table (method + path), with
-// an optional catch-all handler and an observer that sees every exchange.
+// an optional catch-all handler and an observer that sees every exchange;
+// websocket routes (websocket.h) take upgrade requests for their path.
 // Thread-safety: routes, the fallback and the observer are set before the
 // first Listen and only read afterwards; Listen, CloseListener and Stop may
 // be called from any one controlling thread; handlers run concurrently.
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include "base/httpserver/http_types.h"
+#include "base/httpserver/websocket.h"
 #include "base/result/result.h"
 
 namespace base::httpserver {
@@ -63,6 +65,10 @@ class Server {
   void Handle(const std::string& method, const std::string& path, Handler handler);
   // Answers requests no route matches; without one they get 404 text.
   void SetFallback(Handler handler);
+  // Takes websocket upgrade requests for exactly this path (the target
+  // without its query); other requests for it get 400. A later
+  // registration replaces.
+  void HandleWebSocket(const std::string& path, WebSocketRoute route);
 
   // Opens a listener on 127.0.0.1:<port> (0: the system picks) and starts
   // accepting; answers the bound port. Fails when already listening or when
@@ -88,10 +94,12 @@ class Server {
  private:
   friend class Session;
   Response Dispatch(const Request& request);
+  const WebSocketRoute* FindWebSocketRoute(const std::string& path) const;
 
   ServerOptions options_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   Handler fallback_;
+  std::map<std::string, WebSocketRoute> webSocketRoutes_;
   std::shared_ptr<State> state_;
 };
 
