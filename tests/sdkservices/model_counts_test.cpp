@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kez-sdk/service/lumo/lumo.h"
+#include "kez-sdk/service/qorin/qorin.h"
 #include "kez-sdk/service/stavik/stavik.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct Stated {
 const Stated kStated[] = {
     {"stavik", 8, 0, 8 * 2 + 5, 0, 24},
     {"lumo", 4, 2, 4 * 2 + 3 + 4, 4, 16},
+    {"qorin", 238, 55, 238 * 2 + 204 + 31, 31, 824},
 };
 
 TEST(ServiceModels, MatchTheStatedSizes) {
@@ -66,6 +68,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
   const std::pair<std::vector<std::string>, int> ifaces[] = {
       {MethodNames<stavikiface::StavikAPI>(), 24},
       {MethodNames<lumoiface::LumoAPI>(), 16},
+      {MethodNames<qoriniface::QorinAPI>(), 824},
   };
   for (const auto& [names, count] : ifaces) {
     EXPECT_EQ(static_cast<int>(names.size()), count);
@@ -79,6 +82,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
   EXPECT_EQ(MethodNames<lumoiface::LumoAPI>(), lumo);
   static_assert(std::is_base_of_v<stavikiface::StavikAPI, stavik::Stavik>);
   static_assert(std::is_base_of_v<lumoiface::LumoAPI, lumo::Lumo>);
+  static_assert(std::is_base_of_v<qoriniface::QorinAPI, qorin::Qorin>);
 }
 
 }  // namespace
