@@ -4,6 +4,8 @@
 // they build, and the typed error record of every code in the error table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -334,6 +336,19 @@ TEST_F(QorinClient, AnEndpointThatCannotBeResolvedFailsEveryCallUnsent) {
   EXPECT_NE(err->What().find("region"), std::string::npos) << err->What();
   EXPECT_NE(c->ListThingsPages(nullptr, [](qorin::ListThingsOutput&, bool) { return true; }), nullptr);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// Byte order: capitals before lower case, a name before the longer names it begins.
+TEST(QorinInterface, ListsItsMethodsInByteOrder) {
+  const std::vector<std::string> names(std::begin(qoriniface::QorinAPI::kMethodNames),
+                                       std::end(qoriniface::QorinAPI::kMethodNames));
+  auto at = std::find(names.begin(), names.end(), "CancelJob");
+  ASSERT_LE(at + 6, names.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 6),
+            (std::vector<std::string>{"CancelJob", "CancelJobExecution", "CancelJobExecutionRequest",
+                                      "CancelJobExecutionWithContext", "CancelJobRequest", "CancelJobWithContext"}));
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("PagesWithContext"); }),
+            55);
 }
 
 }  // namespace

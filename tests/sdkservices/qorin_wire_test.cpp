@@ -190,19 +190,24 @@ TEST_F(QorinWire, EveryBindingShapeIsExactOnTheWire) {
 }
 
 TEST_F(QorinWire, DiscardedBodiesGiveAnEmptyOutputAndErrorsStillDecode) {
-  qorin::Qorin c(Cfg());
+  // A configuration whose lists already hold the decoding step, so that the
+  // client's list holds it twice: every one of them is swapped, in place.
+  auto cfg = Cfg();
+  cfg.Handlers.Unmarshal.PushBackNamed({"kezsdk.restjson.Unmarshal", [](kez::request::Request&) {}});
+  qorin::Qorin c(cfg);
   auto in = Make<qorin::DeleteOTAUpdateInput>(
       [](auto& in) { in.SetOtaUpdateId("ota/1").SetDeleteStream(true).SetForceDeleteKEZJob(true); });
+  auto names = [](const kez::request::HandlerList& l) {
+    std::vector<std::string> out;
+    for (const auto& h : l.Items()) out.push_back(h.Name);
+    return out;
+  };
   auto [req, pending] = c.DeleteOTAUpdateRequest(in);
-  bool discard = false;
-  for (const auto& h : req->Handlers.Unmarshal.Items()) {
-    EXPECT_NE(h.Name, "kezsdk.restjson.Unmarshal");
-    discard = discard || h.Name == "kezsdk.shared.UnmarshalDiscardBody";
-  }
-  EXPECT_TRUE(discard);
-  bool clientKeeps = false;
-  for (const auto& h : c.Base().Handlers.Unmarshal.Items()) clientKeeps = clientKeeps || h.Name == "kezsdk.restjson.Unmarshal";
-  EXPECT_TRUE(clientKeeps) << "the client's own lists are not touched";
+  EXPECT_EQ(names(req->Handlers.Unmarshal),
+            (std::vector<std::string>{"kezsdk.shared.UnmarshalDiscardBody", "kezsdk.shared.UnmarshalDiscardBody"}));
+  EXPECT_EQ(names(c.Base().Handlers.Unmarshal),
+            (std::vector<std::string>{"kezsdk.restjson.Unmarshal", "kezsdk.restjson.Unmarshal"}))
+      << "the client's own lists are not touched";
 
   server.Script({srv::Reply::Status(200, R"({"otaUpdateId":"ota/1","unexpected":[1,2]})"),
                  srv::Reply::Status(404, R"({"message":"gone"})").Header("X-Vupn-Errortype", "ResourceNotFoundException")});
