@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,16 +131,19 @@ TEST_F(QorinModel, FourOperationsAreDeprecated) {
 }
 
 TEST_F(QorinModel, PathLabelsAreTheInputsURIFieldsAndOnlyTwoAreGreedy) {
-  const std::regex label(R"(\{(\w+)(\+?)\})");
   std::vector<std::string> greedy;
   for (const auto& o : Ops()) {
     const std::string path = o["path"];
     SCOPED_TRACE(o["name"].get<std::string>());
     EXPECT_EQ(path.find('?'), std::string::npos);
     std::multiset<std::string> labels, uris;
-    for (std::sregex_iterator it(path.begin(), path.end(), label), end; it != end; ++it) {
-      labels.insert((*it)[1]);
-      if ((*it)[2] == "+") greedy.push_back((*it)[1]);
+    for (size_t open = path.find('{'); open != std::string::npos; open = path.find('{', open + 1)) {
+      std::string label = path.substr(open + 1, path.find('}', open) - open - 1);
+      if (label.ends_with('+')) {
+        label.pop_back();
+        greedy.push_back(label);
+      }
+      labels.insert(label);
     }
     const auto& in = Rec(o["input"]);
     for (const auto& f : in["fields"]) {
