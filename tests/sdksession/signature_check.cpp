@@ -56,7 +56,8 @@ std::string EscapeAgain(const std::string& path) {
   static const char* d = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -112,8 +113,8 @@ std::string ExpectedSignature(const tests::support::scriptedhttp::RecordedReques
       if (base::strings::AsciiLower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
     canonicalHeaders += name + ":" + values + "\n";
   }
-  const std::string canonical = req.Method + "\n" + EscapeAgain(path) + "\n" + canonicalQuery + "\n" + canonicalHeaders + "\n" +
-                                auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
+  const std::string canonical = req.Method + "\n" + EscapeAgain(path) + "\n" + canonicalQuery + "\n" +
+                                canonicalHeaders + "\n" + auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
   const std::string scope = auth.Date + "/" + auth.Region + "/" + auth.Service + "/kez4_request";
   const std::string toSign =
       "KEZ4-HMAC-SHA256\n" + req.Header("X-Vup-Date") + "\n" + scope + "\n" + Sha256Hex(canonical);
