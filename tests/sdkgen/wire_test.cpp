@@ -352,4 +352,27 @@ TEST_F(Wire, HostPrefixIsPutInFrontOfTheHost) {
   EXPECT_EQ(req->HTTPRequest->Url.Path, "/things/x");
 }
 
+// A deprecated operation says so through the configuration's logger each
+// time it builds a request, whatever the log level; others say nothing.
+TEST_F(Wire, DeprecatedOperationLogsOnEveryRequest) {
+  std::vector<std::string> lines;
+  testsvc::Client c(Cfg([&](kez::Config& cfg) {
+    cfg.WithLogLevel(kez::LogOff).WithLogger(
+        std::make_shared<kez::LoggerFunc>([&](const std::string& l) { lines.push_back(l); }));
+  }));
+  server.Script({srv::Reply::Status(200), srv::Reply::Status(200)});
+  auto in = std::make_shared<testsvc::DeleteThingInput>(testsvc::DeleteThingInput().SetName("d"));
+  ASSERT_EQ(c.DeleteThing(in).second, nullptr);
+  ASSERT_EQ(c.DeleteThing(in).second, nullptr);
+  EXPECT_NE(c.DeleteThingRequest(in).first, nullptr);
+  EXPECT_NE(c.GetBlobRequest(nullptr).first, nullptr);
+  const std::string notice = "This operation, DeleteThing, has been deprecated";
+  EXPECT_EQ(lines, (std::vector<std::string>{notice, notice, notice}));
+
+  testsvc::Client quiet(Cfg([](kez::Config& cfg) { cfg.Logger = nullptr; }));
+  server.Script({srv::Reply::Status(200)});
+  EXPECT_EQ(quiet.DeleteThing(in).second, nullptr) << "without a logger the operation runs all the same";
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kez-sdk/service/lumo/lumo.h"
+#include "kez-sdk/service/qorin/qorin.h"
 #include "kez-sdk/service/stavik/stavik.h"
 #include "kez-sdk/service/tavv/tavv.h"
 
@@ -33,6 +34,7 @@ const Stated kStated[] = {
     {"stavik", 8, 0, 8 * 2 + 5, 0, 24},
     {"lumo", 4, 2, 4 * 2 + 3 + 4, 4, 16},
     {"tavv", 138, 47, 557, 128, 510},
+    {"qorin", 238, 55, 238 * 2 + 204 + 31, 31, 824},
 };
 
 TEST(ServiceModels, MatchTheStatedSizes) {
@@ -69,6 +71,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
       {MethodNames<stavikiface::StavikAPI>(), 24},
       {MethodNames<lumoiface::LumoAPI>(), 16},
       {MethodNames<tavviface::TavvAPI>(), 510},
+      {MethodNames<qoriniface::QorinAPI>(), 824},
   };
   for (const auto& [names, count] : ifaces) {
     EXPECT_EQ(static_cast<int>(names.size()), count);
@@ -83,6 +86,7 @@ TEST(ServiceModels, InterfacesListEveryMethodInNameOrder) {
   static_assert(std::is_base_of_v<stavikiface::StavikAPI, stavik::Stavik>);
   static_assert(std::is_base_of_v<lumoiface::LumoAPI, lumo::Lumo>);
   static_assert(std::is_base_of_v<tavviface::TavvAPI, tavv::Tavv>);
+  static_assert(std::is_base_of_v<qoriniface::QorinAPI, qorin::Qorin>);
 }
 
 }  // namespace

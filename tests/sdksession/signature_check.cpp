@@ -50,6 +50,24 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
+// The path as sent, escaped once more with "/" kept: an escaped label's
+// "%2F" is signed as "%252F".
+std::string EscapeAgain(const std::string& path) {
+  static const char* d = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += d[c >> 4];
+      out += d[c & 15];
+    }
+  }
+  return out;
+}
+
 bool TakePrefix(std::string& s, const std::string& prefix) {
   if (s.rfind(prefix, 0) != 0) return false;
   s = s.substr(prefix.size());
@@ -95,8 +113,8 @@ std::string ExpectedSignature(const tests::support::scriptedhttp::RecordedReques
       if (base::strings::AsciiLower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
     canonicalHeaders += name + ":" + values + "\n";
   }
-  const std::string canonical = req.Method + "\n" + path + "\n" + canonicalQuery + "\n" + canonicalHeaders + "\n" +
-                                auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
+  const std::string canonical = req.Method + "\n" + EscapeAgain(path) + "\n" + canonicalQuery + "\n" +
+                                canonicalHeaders + "\n" + auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
   const std::string scope = auth.Date + "/" + auth.Region + "/" + auth.Service + "/kez4_request";
   const std::string toSign =
       "KEZ4-HMAC-SHA256\n" + req.Header("X-Vup-Date") + "\n" + scope + "\n" + Sha256Hex(canonical);

@@ -473,6 +473,8 @@ class Gen:
                 flags.append(SV + "kDiscardBody")
             if op.get("auth") == "none":
                 flags.append(SV + "kUnsigned")
+            if op.get("deprecated"):
+                flags.append(SV + "kDeprecated")
             for key in ("input", "output"):
                 if op[key] not in self.byname:
                     raise ModelError("operation %s: unknown %s record %r" % (n, key, op[key]))

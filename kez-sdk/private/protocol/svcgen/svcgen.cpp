@@ -1,5 +1,7 @@
 #include "kez-sdk/private/protocol/svcgen/svcgen.h"
 
+#include <fmt/format.h>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -138,6 +140,10 @@ std::shared_ptr<client::Client> NewClient(const client::Config& cfg, const Servi
 std::unique_ptr<request::Request> NewRequest(const client::Client& c, const OpSpec& op,
                                              std::shared_ptr<shape::Record> input,
                                              std::shared_ptr<shape::Record>& output) {
+  // Every call, and every page of a walk, is told: each builds its own request.
+  if ((op.Flags & kDeprecated) && c.Config.Logger) {
+    c.Config.Logger->Log(fmt::format("This operation, {}, has been deprecated", op.Name));
+  }
   if (!input) input = op.Input->make();
   output = op.Output->make();
   auto req = c.NewRequest(OperationOf(op), input, output);

@@ -41,6 +41,7 @@ struct PagerSpec {
 enum OpFlag : uint32_t {
   kDiscardBody = 1u << 0,  // the operation has no output: its body is read and thrown away
   kUnsigned = 1u << 1,     // sent with the anonymous credentials, so the signer leaves it unsigned
+  kDeprecated = 1u << 2,   // every new request logs a notice through the configuration's logger
 };
 
 // A service's hook on each new request, run before the operation's tweaks.
