@@ -43,13 +43,28 @@ namespace {
 struct Forwarder {
   explicit Forwarder(std::shared_ptr<Broadcaster> pool) : pool(std::move(pool)) {}
 
+  // The run's "running" status has gone out: lines may follow it.
+  void Open() {
+    {
+      std::lock_guard lock(openMu);
+      opened = true;
+    }
+    openCv.notify_all();
+  }
+  void AwaitOpen() {
+    std::unique_lock lock(openMu);
+    openCv.wait(lock, [&] { return opened; });
+  }
+
   void Out(std::string_view chunk) {
+    AwaitOpen();
     std::lock_guard lock(outMu);
     if (failed) return;
     auto s = out.Feed(chunk, [&](const std::string& line) { pool->SendLog(line); });
     if (!s) Fail(s.error().What());
   }
   void Err(std::string_view chunk) {
+    AwaitOpen();
     std::lock_guard lock(errMu);
     if (failed) return;
     auto s = err.Feed(chunk, [&](const std::string& line) { held.push_back(line); });
@@ -57,6 +72,7 @@ struct Forwarder {
   }
   // Both streams have ended.
   void Done() {
+    AwaitOpen();
     std::scoped_lock lock(outMu, errMu);
     if (failed) return;
     out.Finish([&](const std::string& line) { pool->SendLog(line); });
@@ -70,6 +86,9 @@ struct Forwarder {
   }
 
   std::shared_ptr<Broadcaster> pool;
+  std::mutex openMu;
+  std::condition_variable openCv;
+  bool opened = false;  // guarded by openMu
   std::atomic<bool> failed{false};
   // The stdout reader holds outMu while the pool takes a line; the stderr
   // reader only ever waits for its own lock, so it keeps draining its pipe.
@@ -121,6 +140,7 @@ class ExecutionImpl : public Execution {
     cmd_ = std::shared_ptr<base::process::Process>(std::move(*p));
     status_ = kRunning;
     pool_->SendStatus(kRunning);
+    forwarder->Open();
     waiter_ = std::thread([this, cmd = cmd_, forwarder] { Wait(cmd, forwarder); });
     return {};
   }
