@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +49,23 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// The path as the services hash it: the path as sent is escaped once more
+// ('%' included), except by object storage, which hashes it as sent.
+std::string CanonicalPath(const std::string& path, const std::string& service) {
+  if (service == "bynk") return path;
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += "0123456789ABCDEF"[c >> 4];
+      out += "0123456789ABCDEF"[c & 15];
+    }
+  }
+  return out;
 }
 
 bool TakePrefix(std::string& s, const std::string& prefix) {
@@ -95,8 +113,8 @@ std::string ExpectedSignature(const tests::support::scriptedhttp::RecordedReques
       if (base::strings::AsciiLower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
     canonicalHeaders += name + ":" + values + "\n";
   }
-  const std::string canonical = req.Method + "\n" + path + "\n" + canonicalQuery + "\n" + canonicalHeaders + "\n" +
-                                auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
+  const std::string canonical = req.Method + "\n" + CanonicalPath(path, auth.Service) + "\n" + canonicalQuery + "\n" +
+                                canonicalHeaders + "\n" + auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
   const std::string scope = auth.Date + "/" + auth.Region + "/" + auth.Service + "/kez4_request";
   const std::string toSign =
       "KEZ4-HMAC-SHA256\n" + req.Header("X-Vup-Date") + "\n" + scope + "\n" + Sha256Hex(canonical);
