@@ -362,6 +362,11 @@ TEST_F(KertoWire, ErrorsArriveAsTheirTypesInTheShortForm) {
   EXPECT_EQ(f->Code(), "accessDeniedException");
   EXPECT_EQ(f->Message(), "no");
   EXPECT_EQ(f->StatusCode(), 400);
+
+  // The client has no query-compatible codes, so that header is not read.
+  server.Script({srv::Reply::Status(400, R"({"__type":"com.kez#Mystery","message":"m"})")
+                     .Header("x-vupn-query-error", "QueryCode;Sender")});
+  EXPECT_EQ(kez::kezerr::CodeOf(c.GetCertificate(in).second), "Mystery");
 }
 
 TEST_F(KertoWire, TheValidationWaiter) {
