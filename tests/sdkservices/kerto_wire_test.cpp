@@ -382,65 +382,31 @@ TEST_F(KertoWire, TheValidationWaiter) {
   auto coded = [](const std::string& code) {
     return srv::Reply::Status(400, R"({"__type":")" + code + R"(","message":"m"})");
   };
-  auto text = [](const kez::kezerr::Err& e) {
-    auto c = kez::kezerr::As<kez::kezerr::Error>(e);
-    return c ? c->Code() + ": " + c->Message() : std::string();
-  };
-  struct Case {
-    std::string name;
-    std::vector<srv::Reply> replies;
-    std::string want;  // "" for success
-    size_t sleeps;
-    std::string cause;
-  };
   const std::string failed = "ResourceNotReady: failed waiting for successful resource state";
-  const Case cases[] = {
-      {"all validated ends at once, even when failed", {detail({"SUCCESS", "SUCCESS"}, "FAILED")}, "", 0, ""},
-      {"a pending validation does not stop the failed status",
-       {detail({"PENDING_VALIDATION", "SUCCESS"}, "FAILED")},
-       failed,
-       0,
-       ""},
-      {"pending, then validated",
-       {detail({"PENDING_VALIDATION"}, "PENDING_VALIDATION"), detail({"SUCCESS"}, "ISSUED")},
-       "",
-       1,
-       ""},
-      {"a missing certificate ends at once with its error as the cause",
-       {coded("ResourceNotFoundException")},
-       failed,
-       0,
-       "ResourceNotFoundException"},
-      {"other errors keep it waiting",
-       {coded("AccessDeniedException"), coded("ThrottlingException"), detail({"SUCCESS"}, "ISSUED")},
-       "",
-       2,
-       ""},
-  };
-  for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    sleeps.clear();
-    const size_t before = server.Requests().size();
-    server.Script(tc.replies);
-    auto err = c.WaitUntilCertificateValidated(cert);
-    EXPECT_EQ(text(err), tc.want);
-    EXPECT_EQ(sleeps, std::vector<std::chrono::nanoseconds>(tc.sleeps, 60s));
-    auto reqs = server.Requests();
-    ASSERT_EQ(reqs.size() - before, tc.replies.size());
-    for (size_t i = before; i < reqs.size(); ++i) {
-      ExpectCall(reqs[i], "DescribeCertificate");
-      EXPECT_EQ(reqs[i].Body, std::string(R"({"CertificateTrinq":")") + kCert + R"("})");
-    }
-    if (err) {
-      EXPECT_EQ(kez::kezerr::CodeOf(kez::kezerr::As<kez::kezerr::Error>(err)->OrigErr()), tc.cause);
-    }
-  }
+  sdkservices::ExpectWaits(
+      server, sleeps,
+      {
+          {"all validated ends at once, even when failed", {detail({"SUCCESS", "SUCCESS"}, "FAILED")}, "", 0, ""},
+          {"a pending validation does not stop the failed status",
+           {detail({"PENDING_VALIDATION", "SUCCESS"}, "FAILED")}, failed, 0, ""},
+          {"pending, then validated",
+           {detail({"PENDING_VALIDATION"}, "PENDING_VALIDATION"), detail({"SUCCESS"}, "ISSUED")}, "", 1, ""},
+          {"a missing certificate ends at once with its error as the cause", {coded("ResourceNotFoundException")},
+           failed, 0, "ResourceNotFoundException"},
+          {"other errors keep it waiting",
+           {coded("AccessDeniedException"), coded("ThrottlingException"), detail({"SUCCESS"}, "ISSUED")}, "", 2, ""},
+      },
+      60s, [&] { return c.WaitUntilCertificateValidated(cert); },
+      [&](const srv::RecordedRequest& r) {
+        ExpectCall(r, "DescribeCertificate");
+        EXPECT_EQ(r.Body, std::string(R"({"CertificateTrinq":")") + kCert + R"("})");
+      });
 
   sleeps.clear();
   server.SetDefault(detail({}, "ISSUED"));
   size_t before = server.Requests().size();
   auto err = c.WaitUntilCertificateValidated(cert);
-  EXPECT_EQ(text(err), "ResourceNotReady: exceeded wait attempts");
+  EXPECT_EQ(sdkservices::CodedText(err), "ResourceNotReady: exceeded wait attempts");
   EXPECT_EQ(kez::kezerr::As<kez::kezerr::Error>(err)->OrigErr(), nullptr);
   EXPECT_EQ(server.Requests().size() - before, 40u);
   EXPECT_EQ(sleeps, std::vector<std::chrono::nanoseconds>(39, 60s)) << "2,340 seconds of pauses in all";
@@ -448,7 +414,7 @@ TEST_F(KertoWire, TheValidationWaiter) {
   sleeps.clear();
   before = server.Requests().size();
   err = c.WaitUntilCertificateValidatedWithContext(kez::platform::Context::Background(), nullptr, {});
-  EXPECT_EQ(text(err), "ResourceNotReady: exceeded wait attempts") << "an empty input fails its check every time";
+  EXPECT_EQ(sdkservices::CodedText(err), "ResourceNotReady: exceeded wait attempts") << "an empty input fails its check every time";
   EXPECT_EQ(server.Requests().size(), before);
   EXPECT_EQ(sleeps.size(), 39u);
 }

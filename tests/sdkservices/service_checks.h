@@ -1,11 +1,12 @@
 // Helpers of the generated clients' tests: a record built in one expression,
 // the entries a failed input check collected, a table of REST operations run
-// against the scripted server, and the expectations on a typed error. Used
-// by one test thread at a time.
+// against the scripted server, the expectations on a typed error, and a
+// table of waits. Used by one test thread at a time.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,49 @@ inline void ExpectException(const kez::kezerr::Err& err, const std::string& code
   EXPECT_EQ(exc->OrigErr(), nullptr);
   EXPECT_EQ(exc->StatusCode(), status);
   EXPECT_EQ(exc->RequestID(), requestID);
+}
+
+// "code: message" of a coded error, "" for none.
+inline std::string CodedText(const kez::kezerr::Err& err) {
+  auto coded = kez::kezerr::As<kez::kezerr::Error>(err);
+  if (!coded) return err ? "not coded: " + err->What() : "";
+  return coded->Code() + ": " + coded->Message();
+}
+
+// One wait: the answers its attempts get, the text it ends with ("" when it
+// succeeds), its pauses, and the code of its error's cause ("" for none).
+struct WaitCase {
+  std::string name;
+  std::vector<tests::support::scriptedhttp::Reply> replies;
+  std::string want;
+  size_t pauses;
+  std::string cause;
+};
+
+// Runs each case through `wait`: one attempt per answer, each request
+// checked by `request`, the pauses of `delay` each recorded in `sleeps`.
+inline void ExpectWaits(tests::support::scriptedhttp::ScriptedServer& server,
+                        std::vector<std::chrono::nanoseconds>& sleeps, const std::vector<WaitCase>& cases,
+                        std::chrono::nanoseconds delay, const std::function<kez::kezerr::Err()>& wait,
+                        const std::function<void(const tests::support::scriptedhttp::RecordedRequest&)>& request) {
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    sleeps.clear();
+    const size_t before = server.Requests().size();
+    server.Script(tc.replies);
+    auto err = wait();
+    EXPECT_EQ(CodedText(err), tc.want);
+    EXPECT_EQ(sleeps, std::vector<std::chrono::nanoseconds>(tc.pauses, delay));
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size() - before, tc.replies.size());
+    for (size_t i = before; i < reqs.size(); ++i) {
+      EXPECT_NE(reqs[i].Header("User-Agent").find(" Waiter"), std::string::npos) << reqs[i].Header("User-Agent");
+      request(reqs[i]);
+    }
+    if (auto coded = kez::kezerr::As<kez::kezerr::Error>(err)) {
+      EXPECT_EQ(kez::kezerr::CodeOf(coded->OrigErr()), tc.cause);
+    }
+  }
 }
 
 }  // namespace sdkservices
