@@ -344,6 +344,20 @@ TEST_F(Wire, WaiterSucceedsFailsAndRunsOut) {
   EXPECT_EQ(sleeps.size(), 2u);
 }
 
+TEST_F(Wire, WaiterComparesTheStatusAsAnInteger) {
+  testsvc::Client c(Cfg([](kez::Config& k) { k.WithDisableEndpointHostPrefix(true); }));
+  auto in = std::make_shared<testsvc::DescribeThingInput>(testsvc::DescribeThingInput().SetName("x"));
+  server.Script({srv::Reply::Status(200, R"({"state":"going"})"),
+                 srv::Reply::Status(404, R"({"code":"ResourceNotFoundException","message":"gone"})")});
+  EXPECT_EQ(c.WaitUntilThingGone(in), nullptr);
+  EXPECT_EQ(sleeps, (std::vector<std::chrono::nanoseconds>{500ms}));
+  EXPECT_EQ(server.Requests().size(), 2u);
+
+  server.Script({srv::Reply::Status(200, R"({"state":"failed"})")});
+  auto err = c.WaitUntilThingGoneWithContext(kez::platform::Context::Background(), in, {});
+  EXPECT_EQ(kez::kezerr::As<kez::kezerr::Error>(err)->Message(), "failed waiting for successful resource state");
+}
+
 TEST_F(Wire, HostPrefixIsPutInFrontOfTheHost) {
   testsvc::Client c(Cfg());
   auto [req, out] = c.DescribeThingRequest(std::make_shared<testsvc::DescribeThingInput>(testsvc::DescribeThingInput().SetName("x")));

@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -50,19 +51,18 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-// The path as sent, escaped once more with "/" kept: an escaped label's
-// "%2F" is signed as "%252F".
-std::string EscapeAgain(const std::string& path) {
-  static const char* d = "0123456789ABCDEF";
+// The path as the services hash it: the path as sent is escaped once more
+// ('%' included), except by object storage, which hashes it as sent.
+std::string CanonicalPath(const std::string& path, const std::string& service) {
+  if (service == "bynk") return path;
   std::string out;
   for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (plain || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += d[c >> 4];
-      out += d[c & 15];
+      out += "0123456789ABCDEF"[c >> 4];
+      out += "0123456789ABCDEF"[c & 15];
     }
   }
   return out;
@@ -113,7 +113,7 @@ std::string ExpectedSignature(const tests::support::scriptedhttp::RecordedReques
       if (base::strings::AsciiLower(k) == name) values += (values.empty() ? "" : ",") + Trim(v);
     canonicalHeaders += name + ":" + values + "\n";
   }
-  const std::string canonical = req.Method + "\n" + EscapeAgain(path) + "\n" + canonicalQuery + "\n" +
+  const std::string canonical = req.Method + "\n" + CanonicalPath(path, auth.Service) + "\n" + canonicalQuery + "\n" +
                                 canonicalHeaders + "\n" + auth.SignedHeaders + "\n" + Sha256Hex(req.Body);
   const std::string scope = auth.Date + "/" + auth.Region + "/" + auth.Service + "/kez4_request";
   const std::string toSign =

@@ -37,8 +37,9 @@ RandReader SetRandReader(RandReader reader) {
 
 bool CanSetIdempotencyToken(const std::string& value, std::string_view tag) { return !tag.empty() && value.empty(); }
 
+// An optional text the caller set, even to "", is the caller's token.
 bool CanSetIdempotencyToken(const std::optional<std::string>& value, std::string_view tag) {
-  return !tag.empty() && (!value || value->empty());
+  return !tag.empty() && !value;
 }
 
 base::Result<std::string> GetIdempotencyToken() {

@@ -25,8 +25,9 @@ using RandReader = std::function<base::Result<size_t>(std::span<uint8_t>)>;
 RandReader SetRandReader(RandReader reader);
 
 // Whether a member gets a fresh token on the wire: it is text tagged
-// `idempotencyToken` (any non-empty tag value) and the caller left it unset or
-// empty. Members of any other kind never do.
+// `idempotencyToken` (any non-empty tag value) and the caller left it empty
+// (plain text) or unset (optional text; a present "" is sent as it is).
+// Members of any other kind never do.
 bool CanSetIdempotencyToken(const std::string& value, std::string_view idempotency_token_tag);
 bool CanSetIdempotencyToken(const std::optional<std::string>& value, std::string_view idempotency_token_tag);
 template <typename T>
@@ -35,8 +36,8 @@ bool CanSetIdempotencyToken(const T&, std::string_view) {
 }
 
 // The slot a body builder writes for a member: `token`, holding a fresh
-// token, in place of an idempotency-token member the caller left unset or
-// empty; the member's own slot otherwise. The caller's record is not changed.
+// token, in place of an idempotency-token member the caller left unset; the
+// member's own slot otherwise. The caller's record is not changed.
 base::Result<const void*> TokenOrSlot(const shape::FieldDesc& f, const void* slot, std::optional<std::string>& token);
 
 // A fresh token from 16 random bytes. A failed or short read of the random

@@ -41,7 +41,7 @@ TEST(UUIDVersion4, Table) {
 TEST(CanSetIdempotencyToken, Table) {
   EXPECT_TRUE(CanSetIdempotencyToken(std::string(), "true"));
   EXPECT_TRUE(CanSetIdempotencyToken(std::optional<std::string>(), "true"));
-  EXPECT_TRUE(CanSetIdempotencyToken(std::optional<std::string>(""), "yes"));
+  EXPECT_FALSE(CanSetIdempotencyToken(std::optional<std::string>(""), "yes")) << "a token set to \"\" is the caller's";
   EXPECT_FALSE(CanSetIdempotencyToken(std::string("caller-token"), "true"));
   EXPECT_FALSE(CanSetIdempotencyToken(std::optional<std::string>("caller-token"), "true"));
   EXPECT_FALSE(CanSetIdempotencyToken(std::string(), ""));

@@ -7,6 +7,7 @@
 
 #include "kez-sdk/kez/credentials/credentials.h"
 #include "kez-sdk/kez/paging/pagination.h"
+#include "kez-sdk/kez/paging/waiter.h"
 #include "kez-sdk/kez/request/validation.h"
 #include "kez-sdk/kez/signer/v4/request_handler.h"
 #include "kez-sdk/private/protocol/handlers.h"
@@ -183,6 +184,32 @@ kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Con
     if (!page(fn, static_cast<shape::Record&>(*p.Page()), !p.HasNextPage())) break;
   }
   return p.Err();
+}
+
+kezerr::Err Wait(const client::Client& c, const WaiterSpec& spec, const platform::Context& ctx,
+                 const std::shared_ptr<shape::Record>& input, const std::vector<paging::WaiterOption>& opts) {
+  paging::Waiter w;
+  w.Name = spec.Name;
+  w.MaxAttempts = spec.MaxAttempts;
+  w.Delay = paging::ConstantWaiterDelay(std::chrono::milliseconds(spec.DelayMillis));
+  w.Logger = c.Config.Logger;
+  for (size_t i = 0; i < spec.AcceptorCount; ++i) {
+    const AcceptorSpec& a = spec.Acceptors[i];
+    kezutil::Value expected;
+    switch (a.Kind) {
+      case Expect::Text: expected = kezutil::Value(std::string(a.Text)); break;
+      case Expect::Integer: expected = kezutil::Value(a.Integer); break;
+      case Expect::Number: expected = kezutil::Value(a.Number); break;
+      case Expect::Boolean: expected = kezutil::Value(a.Boolean); break;
+    }
+    w.Acceptors.push_back({a.State, a.Matcher, a.Argument, std::move(expected)});
+  }
+  w.NewRequest = [&](const std::vector<request::Option>& ropts)
+      -> std::pair<std::unique_ptr<request::Request>, kezerr::Err> {
+    return {NewRequestForCopy(c, *spec.Operation, ctx, input, ropts), nullptr};
+  };
+  w.ApplyOptions(opts);
+  return w.WaitWithContext(ctx);
 }
 
 }  // namespace kez::protocol::svcgen

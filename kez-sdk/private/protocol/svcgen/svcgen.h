@@ -1,7 +1,8 @@
-// What generated service clients call: the operation table entries, the
-// client base with the protocol's handlers pushed, requests with the
-// per-operation tweaks (discarded body, unsigned call, host prefix), sending
-// and page walking. Keeps generated code to tables and thin typed shells.
+// What generated service clients call: the operation and waiter table
+// entries, the client base with the protocol's handlers pushed, requests
+// with the per-operation tweaks (discarded body, unsigned call, host
+// prefix), sending, page walking and waiting. Keeps generated code to tables
+// and thin typed shells.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kez-sdk/kez/client/client.h"
+#include "kez-sdk/kez/paging/waiter_option.h"
 #include "kez-sdk/kez/request/request.h"
 #include "kez-sdk/private/protocol/shape/exception.h"
 
@@ -91,6 +93,37 @@ using PageFn = bool (*)(const void* fn, shape::Record& page, bool last);
 kezerr::Err Pages(const client::Client& c, const OpSpec& op, const platform::Context& ctx,
                   const std::shared_ptr<shape::Record>& input, const std::vector<request::Option>& opts, PageFn page,
                   const void* fn);
+
+// What one acceptor of a waiter compares with: the member of its kind.
+enum class Expect : uint8_t { Text, Integer, Number, Boolean };
+struct AcceptorSpec {
+  int State;    // a paging::WaiterState
+  int Matcher;  // a paging::WaiterMatchMode
+  const char* Argument = "";
+  Expect Kind = Expect::Text;
+  const char* Text = "";
+  int64_t Integer = 0;
+  double Number = 0;
+  bool Boolean = false;
+};
+
+// One waiter of a service, as its client's constant table describes it: the
+// operation it polls, its name (the method's), attempts, constant delay and
+// acceptors in the order they are tried.
+struct WaiterSpec {
+  const char* Name;
+  const OpSpec* Operation;
+  int MaxAttempts;
+  int64_t DelayMillis;
+  const AcceptorSpec* Acceptors;
+  size_t AcceptorCount;
+};
+
+// Waits as the table says, each attempt polling with NewRequestForCopy, the
+// waiter options applied after the table's settings; none once a success
+// acceptor matches, else the error that ended the wait.
+kezerr::Err Wait(const client::Client& c, const WaiterSpec& w, const platform::Context& ctx,
+                 const std::shared_ptr<shape::Record>& input, const std::vector<paging::WaiterOption>& opts);
 
 // The base of every generated client: typed shells over the calls above.
 // Read-only after construction; share it freely.
