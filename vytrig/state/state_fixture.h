@@ -71,7 +71,7 @@ class Surroundings {
   workflow::ContextPtr Context() {
     values.ExecutionId = "exec-1";
     values.ExecTimestamp = "ts-1";
-    values.Pool = env.Pool("pool");
+    if (!values.Pool) values.Pool = std::make_shared<device::types::DevicePool>(*env.Pool("pool"));
     values.Suite = suite;
     values.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
     values.Config = env.conf;
