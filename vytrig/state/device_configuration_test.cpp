@@ -15,7 +15,7 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 using testing::FixturePool;
 using testing::RunState;
-using testing::SuiteOf;
+using testing::PoolValues;
 using testing::TestData;
 
 constexpr const char* kState = R"({"Type":"ValidateDeviceConfiguration","Next":"Succeed"})";
@@ -23,16 +23,7 @@ constexpr const char* kZlkFeatureList = "[Cellular, WIFI, OTA, BLE, TLS, TCP/IP,
 
 std::string SecureElement(const std::string& file) { return TestData() + "/secure_element/" + file; }
 
-RunValues Values(const std::shared_ptr<device::types::DevicePool>& pool, const std::string& suiteId) {
-  RunValues v;
-  v.ExecutionId = "exec-1";
-  v.Pool = pool;
-  v.Suite = SuiteOf(suiteId);
-  v.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
-  return v;
-}
-
-std::vector<std::string> Values(const device::types::DevicePool& pool) {
+std::vector<std::string> FeatureValues(const device::types::DevicePool& pool) {
   std::vector<std::string> out;
   for (const auto& f : pool.Features) {
     out.push_back(f.Name + "=" + f.Value);
@@ -134,18 +125,18 @@ TEST(ValidateDeviceConfigurationTest, ZlkMessagesAndVerdict) {
     SCOPED_TRACE(c.name);
     auto pool = FixturePool("zlk_pools.json", c.pool);
     ASSERT_NE(pool, nullptr);
-    const auto before = Values(*pool);
-    auto run = RunState(kState, Values(pool, "Zlk"));
+    const auto before = FeatureValues(*pool);
+    auto run = RunState(kState, PoolValues(pool, "Zlk"));
     EXPECT_THAT(run.Messages(), UnorderedElementsAreArray(c.messages));
     ASSERT_EQ(run.results.size(), 2u) << "the state goes on to its Next, whatever it found";
     EXPECT_EQ(run.results[0].Error, "");
     EXPECT_EQ(run.results[1].TaskId, "Succeed");
     if (c.messages.empty()) {
       EXPECT_EQ(run.Var(keys::kHasValidationErrors), std::nullopt) << "never set to false";
-      EXPECT_EQ(Values(*pool), Lowered(before));
+      EXPECT_EQ(FeatureValues(*pool), Lowered(before));
     } else {
       EXPECT_EQ(run.Var(keys::kHasValidationErrors), true);
-      EXPECT_EQ(Values(*pool), before) << "an invalid pool keeps its values as written";
+      EXPECT_EQ(FeatureValues(*pool), before) << "an invalid pool keeps its values as written";
     }
   }
 }
@@ -153,7 +144,7 @@ TEST(ValidateDeviceConfigurationTest, ZlkMessagesAndVerdict) {
 TEST(ValidateDeviceConfigurationTest, ValidPoolIsLowerCasedWhereTestRunsReadIt) {
   auto pool = FixturePool("zlk_pools.json", "zlk-valid");
   ASSERT_NE(pool, nullptr);
-  auto run = RunState(kState, Values(pool, "Zlk"));
+  auto run = RunState(kState, PoolValues(pool, "Zlk"));
   ASSERT_THAT(run.Messages(), IsEmpty());
   const auto& ota = pool->Features[2];
   EXPECT_EQ(ota.Name, "OTA");
@@ -174,10 +165,10 @@ TEST(ValidateDeviceConfigurationTest, OtherSuites) {
   // names included.
   auto pool = FixturePool("zlk_pools.json", "zlk-seven-distinct");
   ASSERT_NE(pool, nullptr);
-  const auto before = Values(*pool);
-  auto run = RunState(kState, Values(pool, "Qavn2"));
+  const auto before = FeatureValues(*pool);
+  auto run = RunState(kState, PoolValues(pool, "Qavn2"));
   EXPECT_THAT(run.Messages(), IsEmpty());
-  EXPECT_EQ(Values(*pool), Lowered(before));
+  EXPECT_EQ(FeatureValues(*pool), Lowered(before));
   EXPECT_EQ(run.Var(keys::kHasValidationErrors), std::nullopt);
 
   // Any other suite ends the machine after its message and touches nothing.
@@ -185,8 +176,8 @@ TEST(ValidateDeviceConfigurationTest, OtherSuites) {
     SCOPED_TRACE(id);
     auto untouched = FixturePool("zlk_pools.json", "zlk-valid");
     ASSERT_NE(untouched, nullptr);
-    const auto written = Values(*untouched);
-    auto other = RunState(kState, Values(untouched, id));
+    const auto written = FeatureValues(*untouched);
+    auto other = RunState(kState, PoolValues(untouched, id));
     EXPECT_THAT(other.Messages(),
                 ElementsAre("ERROR Unsupported suite " + std::string(id) +
                             " encountered in ValidateDeviceConfiguration: this state can only be used by Vyt for "
@@ -195,13 +186,13 @@ TEST(ValidateDeviceConfigurationTest, OtherSuites) {
     EXPECT_TRUE(other.results[0].End);
     EXPECT_EQ(other.results[0].Next, "");
     EXPECT_EQ(other.results[0].Error, "");
-    EXPECT_EQ(Values(*untouched), written);
+    EXPECT_EQ(FeatureValues(*untouched), written);
     EXPECT_EQ(other.Var(keys::kHasValidationErrors), std::nullopt);
   }
 }
 
 TEST(ValidateDeviceConfigurationTest, ContextWithoutPoolIsAValidationError) {
-  RunValues v = Values(nullptr, "Zlk");
+  RunValues v = PoolValues(nullptr, "Zlk");
   auto run = RunState(kState, v);
   EXPECT_THAT(run.Messages(), ElementsAre("ERROR the state machine's context holds no pool"));
   EXPECT_EQ(run.Var(keys::kHasValidationErrors), true);
@@ -241,7 +232,7 @@ TEST(ValidateDeviceConfigurationTest, ChoiceOnTheVerdict) {
   {
     auto pool = FixturePool("zlk_pools.json", "zlk-valid");
     ASSERT_NE(pool, nullptr);
-    auto run = testing::RunMachine(kChoiceMachine, Values(pool, "Zlk"));
+    auto run = testing::RunMachine(kChoiceMachine, PoolValues(pool, "Zlk"));
     EXPECT_THAT(workflow::testing::Path(run.results), ElementsAre("CheckDevices", "Decide", "Run", "Succeed"));
     // The unset verdict is a failed query, which the Choice notes and passes over.
     EXPECT_THAT(run.Messages(),
@@ -252,7 +243,7 @@ TEST(ValidateDeviceConfigurationTest, ChoiceOnTheVerdict) {
   {
     auto pool = FixturePool("zlk_pools.json", "zlk-corvel");
     ASSERT_NE(pool, nullptr);
-    auto run = testing::RunMachine(kChoiceMachine, Values(pool, "Zlk"));
+    auto run = testing::RunMachine(kChoiceMachine, PoolValues(pool, "Zlk"));
     EXPECT_THAT(workflow::testing::Path(run.results), ElementsAre("CheckDevices", "Decide", "Refuse", "Fail"));
     EXPECT_EQ(run.Messages().size(), 3u);
     EXPECT_EQ(run.Messages().back(), "ERROR device configuration refused");

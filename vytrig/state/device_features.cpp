@@ -4,12 +4,15 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <filesystem>
 #include <initializer_list>
 
 #include <re2/re2.h>
 
 #include "base/fileio/read_file.h"
+#include "base/strings/strings.h"
 
 namespace vytrig::state {
 namespace {
@@ -19,40 +22,6 @@ using device::types::DevicePoolFeature;
 bool OneOf(const DevicePoolFeature& f, std::initializer_list<std::string_view> accepted) {
   const std::string value = ToLower(f.Value);
   return std::find(accepted.begin(), accepted.end(), value) != accepted.end();
-}
-
-// Decodes the UTF-8 sequence at s[i]; 0 when it is not one.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  cp = lead & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The character tables of the C library's UTF-8 locale, whatever locale the
@@ -71,26 +40,34 @@ FeatureMap makeFeatureMap(device::types::DevicePool& pool) {
 }
 
 std::string ToLower(std::string_view text) {
+  const locale_t utf8 = Utf8Locale();
+  if (!utf8) return base::strings::AsciiLower(text);
+  // The multibyte conversions follow the thread's locale; the previous one
+  // comes back on the way out.
+  const locale_t previous = uselocale(utf8);
   std::string out;
   out.reserve(text.size());
+  std::mbstate_t in{};
+  std::mbstate_t outState{};
+  char encoded[MB_LEN_MAX];
   for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      ++i;
+    wchar_t wc = 0;
+    const size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &in);
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+      // Not UTF-8 (or a NUL byte): kept as it is.
+      out += text[i++];
+      in = std::mbstate_t{};
       continue;
     }
-    char32_t cp = 0;
-    const size_t n = DecodeUtf8(text, i, cp);
-    if (n == 0) {
-      out += c;
-      ++i;
-      continue;
+    const size_t written = std::wcrtomb(encoded, static_cast<wchar_t>(towlower(static_cast<wint_t>(wc))), &outState);
+    if (written == static_cast<size_t>(-1)) {
+      out.append(text.substr(i, n));
+    } else {
+      out.append(encoded, written);
     }
-    const locale_t loc = Utf8Locale();
-    AppendUtf8(out, loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp);
     i += n;
   }
+  uselocale(previous);
   return out;
 }
 

@@ -86,61 +86,50 @@ TEST(DeviceFeaturesTest, RedundantCharacters) {
   EXPECT_EQ(removeRedundentChars("\r\r\n\n"), "\r");
 }
 
-TEST(DeviceFeaturesTest, KeyFileSize) {
-  base::testing::TempDir dir;
+TEST(DeviceFeaturesTest, SecureElementFileContent) {
+  constexpr const char* kBadKey = "ECDSA public key ascii hex is invalid";
+  constexpr const char* kBadCert = "device certificate is not in PEM format";
+  using Check = base::Status (*)(const std::string&);
+  const Check key = isSizeCorrectForRawECDSA256PublicKeyAsciiHex;
+  const Check cert = isDeviceCertValid;
   struct Case {
+    Check check;
     std::string content;
-    bool accepted;
+    const char* error;  // null: accepted
   };
   const Case cases[] = {
-      {std::string(133, 'a'), false},
-      {std::string(134, 'a'), true},
-      {std::string(130, 'a') + "\t\t\t\t", true},  // tabs count
-      {std::string(67, 'a') + "\r\n" + std::string(67, 'b') + "  \n", true},
-      {std::string(642, 'f'), true},
-      {std::string(643, 'f'), false},
-      {std::string(700, ' ') + std::string(140, '0'), true},
-      {"", false},
+      {key, std::string(133, 'a'), kBadKey},
+      {key, std::string(134, 'a'), nullptr},
+      {key, std::string(130, 'a') + "\t\t\t\t", nullptr},  // tabs count
+      {key, std::string(67, 'a') + "\r\n" + std::string(67, 'b') + "  \n", nullptr},
+      {key, std::string(642, 'f'), nullptr},
+      {key, std::string(643, 'f'), kBadKey},
+      {key, std::string(700, ' ') + std::string(140, '0'), nullptr},
+      {key, "", kBadKey},
+      {cert, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", nullptr},
+      {cert, "junk -END CERTIFICATE- junk", nullptr},
+      {cert, "x-BEGIN CERTIFICATE-", nullptr},
+      {cert, "BEGIN CERTIFICATE", kBadCert},
+      {cert, "-----BEGIN PUBLIC KEY-----\n", kBadCert},
+      {cert, std::string("\x00\xff-BEGIN CERTIFICATE-", 22), nullptr},
+      {cert, "", kBadCert},
   };
-  int i = 0;
-  for (const auto& c : cases) {
-    auto path = dir.Write("key" + std::to_string(i++), c.content);
-    auto st = isSizeCorrectForRawECDSA256PublicKeyAsciiHex(path);
-    EXPECT_EQ(st.has_value(), c.accepted) << c.content.size();
-    if (!st) {
-      EXPECT_EQ(st.error().What(), "ECDSA public key ascii hex is invalid");
-    }
-  }
-  auto missing = isSizeCorrectForRawECDSA256PublicKeyAsciiHex(dir / "absent");
-  ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error().What(), ::testing::HasSubstr("absent"));
-}
-
-TEST(DeviceFeaturesTest, CertificateMarkers) {
   base::testing::TempDir dir;
-  struct Case {
-    std::string content;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", true},
-      {"junk -END CERTIFICATE- junk", true},
-      {"x-BEGIN CERTIFICATE-", true},
-      {"BEGIN CERTIFICATE", false},
-      {"-----BEGIN PUBLIC KEY-----\n", false},
-      {std::string("\x00\xff-BEGIN CERTIFICATE-", 22), true},
-      {"", false},
-  };
   int i = 0;
   for (const auto& c : cases) {
-    auto path = dir.Write("cert" + std::to_string(i++), c.content);
-    auto st = isDeviceCertValid(path);
-    EXPECT_EQ(st.has_value(), c.accepted) << c.content;
-    if (!st) {
-      EXPECT_EQ(st.error().What(), "device certificate is not in PEM format");
+    auto st = c.check(dir.Write("file" + std::to_string(i++), c.content));
+    if (c.error) {
+      ASSERT_FALSE(st) << c.content;
+      EXPECT_EQ(st.error().What(), c.error);
+    } else {
+      EXPECT_TRUE(st) << c.content << ": " << st.error().What();
     }
   }
-  EXPECT_FALSE(isDeviceCertValid(dir / "absent"));
+  for (Check check : {key, cert}) {
+    auto missing = check(dir / "absent");
+    ASSERT_FALSE(missing);
+    EXPECT_THAT(missing.error().What(), ::testing::HasSubstr("absent"));
+  }
 }
 
 TEST(DeviceFeaturesTest, FileAndNotFolder) {

@@ -56,6 +56,16 @@ inline suite::types::SuitePtr SuiteOf(const std::string& id) {
   return s;
 }
 
+// What the suite command seeds, for a suite of that id over the pool.
+inline RunValues PoolValues(std::shared_ptr<device::types::DevicePool> pool, const std::string& suiteId) {
+  RunValues v;
+  v.ExecutionId = "exec-1";
+  v.Pool = std::move(pool);
+  v.Suite = SuiteOf(suiteId);
+  v.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
+  return v;
+}
+
 struct StateRun {
   std::vector<workflow::ExecutionResult> results;
   std::vector<workflow::Log> logs;

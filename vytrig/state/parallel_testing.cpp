@@ -1,6 +1,8 @@
 // ValidateParallelTesting: test cases of several devices may run at once only
 // when every build and flash command and every configuration file the user
 // names works on the run's own copy of the sources.
+#include <ranges>
+
 #include <fmt/format.h>
 
 #include "vytrig/state/decode.h"
@@ -33,14 +35,9 @@ base::Result<std::string> Optional(const vytContext::Context& c, std::string_vie
   return TextOf(*v);
 }
 
-std::vector<std::string> SplitAtCommas(const std::string& text) {
+std::vector<std::string> SplitAtCommas(std::string_view text) {
   std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t at = text.find(','); at != std::string::npos; at = text.find(',', from)) {
-    out.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  out.push_back(text.substr(from));
+  for (auto part : std::views::split(text, ',')) out.emplace_back(part.begin(), part.end());
   return out;
 }
 

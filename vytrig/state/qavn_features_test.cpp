@@ -19,21 +19,12 @@ using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
 using testing::FixturePool;
 using testing::RunState;
-using testing::SuiteOf;
+using testing::PoolValues;
 
 constexpr const char* kState = R"({"Type":"ValidateDeviceConfiguration","Next":"Succeed"})";
 
 // Values of the fixture file that no message may show.
 constexpr const char* kSecrets[] = {"s3cret-pass", "8642-user-pin", "/usr/local/cuda", "/dev/nvidia0"};
-
-RunValues Qavn(const std::shared_ptr<device::types::DevicePool>& pool) {
-  RunValues v;
-  v.ExecutionId = "exec-1";
-  v.Pool = pool;
-  v.Suite = SuiteOf("Qavn");
-  v.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
-  return v;
-}
 
 const std::string kLink = kThornmossDeviceConfigurationLink;
 const std::string kHint = "ERROR  For more information about setting configuration, please read: " + kLink;
@@ -148,7 +139,7 @@ TEST(QavnFeaturesTest, MessagesAndVerdict) {
     SCOPED_TRACE(c.name);
     auto pool = FixturePool("qavn_pools.json", c.pool);
     ASSERT_NE(pool, nullptr);
-    auto run = RunState(kState, Qavn(pool));
+    auto run = RunState(kState, PoolValues(pool, "Qavn"));
     auto messages = run.Messages();
     if (!c.hint.empty()) {
       ASSERT_FALSE(messages.empty());
@@ -170,7 +161,7 @@ TEST(QavnFeaturesTest, MessagesAndVerdict) {
 TEST(QavnFeaturesTest, ValidPoolIsLowerCased) {
   auto pool = FixturePool("qavn_pools.json", "qavn-valid");
   ASSERT_NE(pool, nullptr);
-  auto run = RunState(kState, Qavn(pool));
+  auto run = RunState(kState, PoolValues(pool, "Qavn"));
   ASSERT_THAT(run.Messages(), IsEmpty());
   std::vector<std::string> values;
   for (const auto& f : pool->Features) values.push_back(f.Name + "=" + f.Value);
@@ -183,7 +174,7 @@ TEST(QavnFeaturesTest, HsiNoEmptiesTheSharedHsmRecord) {
   auto pool = FixturePool("qavn_pools.json", "qavn-hsi-no");
   ASSERT_NE(pool, nullptr);
   ASSERT_FALSE(pool->Hsm.P11Provider.empty());
-  auto run = RunState(kState, Qavn(pool));
+  auto run = RunState(kState, PoolValues(pool, "Qavn"));
   const auto& h = pool->Hsm;
   EXPECT_TRUE(h.P11Provider.empty() && h.SlotLabel.empty() && h.SlotUserPin.empty() && h.PrivateKeyLabel.empty() &&
               h.OpenSSLEngine.empty());

@@ -77,6 +77,15 @@ bool validateOtaDataPlane(const DevicePoolFeature& ota, workflow::EventBus& bus)
   return false;
 }
 
+// A secure-element file a device names, and how it is tested.
+struct SecureElementFile {
+  const std::string& path;
+  const char* key;
+  const char* pathWhat;
+  const char* contentWhat;
+  base::Status (*check)(const std::string&);
+};
+
 // Every device of a pool that generates its keys on board must name its
 // public key or certificate file, and what it names must hold one.
 bool validateOnboardDevices(const device::types::DevicePool& pool, workflow::EventBus& bus) {
@@ -89,28 +98,22 @@ bool validateOnboardDevices(const device::types::DevicePool& pool, workflow::Eve
             "secureElementConfig in device.json if the device only supports onboard key generation");
       valid = false;
     }
-    if (const auto& path = se.PublicKeyAsciiHexFilePath; !path.empty()) {
-      if (!isFileAndNotDir(path)) {
-        Error(bus, fmt::format("Invalid 'publicKeyAsciiHexFilePath' in secureElementConfig provided for device '{}'. "
-                               "Please provide the absolute path of public key file in device.json if the device "
-                               "only supports onboard key generation.",
-                               d.Id));
+    const SecureElementFile files[] = {
+        {se.PublicKeyAsciiHexFilePath, "publicKeyAsciiHexFilePath", "public key file", "public key ascii hex file",
+         isSizeCorrectForRawECDSA256PublicKeyAsciiHex},
+        {se.PublicDeviceCertificateFilePath, "publicDeviceCertificateFilePath", "device certificate file",
+         "device certificate file", isDeviceCertValid},
+    };
+    for (const auto& file : files) {
+      if (file.path.empty()) continue;
+      if (!isFileAndNotDir(file.path)) {
+        Error(bus, fmt::format("Invalid '{}' in secureElementConfig provided for device '{}'. Please provide the "
+                               "absolute path of {} in device.json if the device only supports onboard key "
+                               "generation.",
+                               file.key, d.Id, file.pathWhat));
         valid = false;
-      } else if (auto st = isSizeCorrectForRawECDSA256PublicKeyAsciiHex(path); !st) {
-        Error(bus, fmt::format("Invalid public key ascii hex file {} provided for device {} with error: {}", path, d.Id,
-                               st.error().What()));
-        valid = false;
-      }
-    }
-    if (const auto& path = se.PublicDeviceCertificateFilePath; !path.empty()) {
-      if (!isFileAndNotDir(path)) {
-        Error(bus, fmt::format("Invalid 'publicDeviceCertificateFilePath' in secureElementConfig provided for device "
-                               "'{}'. Please provide the absolute path of device certificate file in device.json if "
-                               "the device only supports onboard key generation.",
-                               d.Id));
-        valid = false;
-      } else if (auto st = isDeviceCertValid(path); !st) {
-        Error(bus, fmt::format("Invalid device certificate file {} provided for device {} with error: {}", path, d.Id,
+      } else if (auto st = file.check(file.path); !st) {
+        Error(bus, fmt::format("Invalid {} {} provided for device {} with error: {}", file.contentWhat, file.path, d.Id,
                                st.error().What()));
         valid = false;
       }
