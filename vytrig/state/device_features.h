@@ -1,4 +1,4 @@
-// The pieces the device-configuration state checks a pool with: its feature
+// What the device-configuration state checks a pool with: its feature
 // map, the rules a declared feature value must pass, the tests of the
 // secure-element files and the per-family checks (Zlk and Qavn). Problems
 // are published one Log event each on the run's bus; the checks answer
