@@ -157,15 +157,31 @@ TEST_F(StateMachineTest, UncaughtErrorStopsTheMachineBeforeItsReport) {
   EXPECT_THAT(r.out, Not(HasSubstr("Path to Aggregated JUnit Report")));
 }
 
-TEST_F(StateMachineTest, MachineOfAStateTypeThisRunnerLacksIsRefused) {
+// The suite's schema names every state type the runner has; a machine of
+// another type is refused while the suites are read, before any factory.
+TEST_F(StateMachineTest, MachineOfAStateTypeNoRunnerKnowsIsRefused) {
   Suite("Refused", R"({"Comment": "refused", "StartAt": "Check", "States": {
-      "Check": {"Type": "ValidateDeviceConfiguration", "Next": "Succeed"},
+      "Check": {"Type": "Teleport", "Next": "Succeed"},
       "Succeed": {"Type": "Succeed"}, "Fail": {"Type": "Fail"}}})");
   auto r = inst.Run({"run-suite", "--suite-id", "Refused_1.0.0", "--pool-id", "pool"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_THAT(r.out, HasSubstr("state machine cannot be parsed"));
-  EXPECT_THAT(r.out, HasSubstr("could not find builder for the state: ValidateDeviceConfiguration"));
-  EXPECT_THAT(r.out, HasSubstr("Did not schedule any tests."));
+  EXPECT_THAT(r.out, HasSubstr("unable to validate test orchestrator against schema"));
+  EXPECT_THAT(r.out, HasSubstr("States.Check: Does not match a valid configuration format"));
+  EXPECT_FALSE(fs::exists(inst.Root() + "/tests/order.txt"));
+}
+
+// The device-configuration state is known; a suite it has no rules for ends
+// the machine after its message, before anything runs.
+TEST_F(StateMachineTest, DeviceConfigurationStateEndsAMachineOfAnotherSuite) {
+  Suite("Devices", R"({"Comment": "devices", "StartAt": "Check", "States": {
+      "Check": {"Type": "ValidateDeviceConfiguration", "Next": "RunA"},
+      "RunA": {"Type": "RunTask", "TestGroup": "A", "ResultVar": "A_passed", "Next": "Succeed"},
+      "Succeed": {"Type": "Succeed"}, "Fail": {"Type": "Fail"}}})");
+  auto r = inst.Run({"run-suite", "--suite-id", "Devices_1.0.0", "--pool-id", "pool"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Unsupported suite Devices encountered in ValidateDeviceConfiguration: this state can "
+                               "only be used by Vyt for Thornmoss or Vyt for Zelkos."));
+  EXPECT_THAT(r.out, Not(HasSubstr("could not find builder")));
   EXPECT_FALSE(fs::exists(inst.Root() + "/tests/order.txt"));
 }
 

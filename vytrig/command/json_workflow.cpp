@@ -28,7 +28,7 @@ base::Status StartSuiteCommand::runJSONWorkflow(const Services& s, const StartPa
   values.ExecutionId = param.ExecutionId;
   values.ExecTimestamp = param.ExecTimestamp;
   // The pool's record, by reference: it lives as long as its manager.
-  values.Pool = std::shared_ptr<const device::types::DevicePool>(pool, &pool->Pool());
+  values.Pool = std::shared_ptr<device::types::DevicePool>(pool, &pool->Pool());
   values.Suite = suite;
   values.UserData = std::make_shared<const nlohmann::json>(param.UserData);
   values.Config = s.Config;

@@ -25,6 +25,9 @@ class DevicePoolManager {
   // Waits until a device of the pool is free.
   base::Result<types::Device> GetDevice();
   const types::DevicePool& Pool() const { return pool_; }
+  // The record itself, for the suite states that normalise it before any
+  // test run reads it; not guarded.
+  types::DevicePool& Pool() { return pool_; }
   // A device flagged as removed leaves the pool instead of being queued.
   void PutDevice(const types::Device& device);
 

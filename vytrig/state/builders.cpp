@@ -1,5 +1,6 @@
 #include "vytrig/state/builders.h"
 
+#include "vytrig/state/device_states.h"
 #include "vytrig/state/log_states.h"
 #include "vytrig/state/report_states.h"
 #include "vytrig/state/task_states.h"
@@ -15,6 +16,8 @@ workflow::StateBuilders SuiteStateBuilders() {
       {"ValidateTestGroupResult", std::make_shared<GenerateValidateTestGroupResultBuilder>()},
       {"LogMessage", std::make_shared<LogMessageBuilder>()},
       {"AddProductFeatures", std::make_shared<AddProductFeaturesBuilder>()},
+      {"ValidateDeviceConfiguration", std::make_shared<ValidateDeviceConfigurationBuilder>()},
+      {"ValidateParallelTesting", std::make_shared<ValidateParallelTestingBuilder>()},
   };
 }
 

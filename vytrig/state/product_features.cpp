@@ -85,7 +85,7 @@ ExecutionResult AddProductFeatures::Execute(const workflow::ContextPtr& ctx, con
   if (!reporter) return fail(keys::kHasExecutionErrors, reporter.error().What());
   auto suite = Object<suite::types::Suite>(*ctx, keys::kSuite);
   if (!suite) return fail(keys::kHasExecutionErrors, suite.error().What());
-  auto pool = Object<const device::types::DevicePool>(*ctx, keys::kPool);
+  auto pool = Object<device::types::DevicePool>(*ctx, keys::kPool);
   if (!pool) return fail(keys::kHasExecutionErrors, pool.error().What());
 
   bool allRequiredSupported = true;

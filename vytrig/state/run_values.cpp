@@ -14,9 +14,7 @@ std::mutex& SuiteRecordLock() {
 void SeedContext(workflow::Context& ctx, const RunValues& v) {
   ctx.Set(keys::kExecutionId, Value(v.ExecutionId));
   ctx.Set(keys::kExecTimestamp, Value(v.ExecTimestamp));
-  ctx.Set(keys::kPool, Value::Object(v.Pool, [](const device::types::DevicePool& p) {
-            return nlohmann::json(device::types::ToJson(p));
-          }));
+  ctx.Set(keys::kPool, PoolValue(v.Pool));
   ctx.Set(keys::kSuite, Value::Object(v.Suite, [](const suite::types::Suite& s) {
             std::lock_guard lock(SuiteRecordLock());
             return nlohmann::json(suite::types::ToJson(s));
@@ -35,6 +33,11 @@ void SeedContext(workflow::Context& ctx, const RunValues& v) {
   ctx.Set(keys::kStopOnFirstFailure, Value(v.StopOnFirstFailure));
   if (!v.SpecificTestGroups.empty()) ctx.Set(keys::kSpecificTestGroups, Value(nlohmann::json(v.SpecificTestGroups)));
   ctx.Set(keys::kSpecificTestCases, Value(nlohmann::json(v.SpecificTestCases)));
+}
+
+workflow::Value PoolValue(std::shared_ptr<device::types::DevicePool> pool) {
+  return Value::Object(std::move(pool),
+                       [](const device::types::DevicePool& p) { return nlohmann::json(device::types::ToJson(p)); });
 }
 
 base::Result<std::string> Text(const workflow::Context& ctx, const char* key) {

@@ -50,7 +50,9 @@ inline constexpr const char* kHasValidationErrors = "hasValidationErrors";
 struct RunValues {
   std::string ExecutionId;
   std::string ExecTimestamp;
-  std::shared_ptr<const device::types::DevicePool> Pool;
+  // Shared with the run's tasks; the device-configuration state changes it in
+  // place (feature values lower-cased, an unused "hsm" emptied).
+  std::shared_ptr<device::types::DevicePool> Pool;
   suite::types::SuitePtr Suite;
   std::shared_ptr<const nlohmann::json> UserData;
   config::ConfigPtr Config;
@@ -72,6 +74,9 @@ std::mutex& SuiteRecordLock();
 // Sets every key of RunValues, "suiteFailed" (false) and "deviceType" (the
 // connectivity protocol of the pool's first device).
 void SeedContext(workflow::Context& ctx, const RunValues& values);
+
+// The pool as the context keeps it: by reference, queried through its JSON form.
+workflow::Value PoolValue(std::shared_ptr<device::types::DevicePool> pool);
 
 // Typed reads; a value that is missing or of another type fails with
 // "the state machine's context holds no <key>".

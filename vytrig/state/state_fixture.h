@@ -67,13 +67,14 @@ class Surroundings {
     env.dir.Write("scripts/" + groupId + "/" + caseId + "/validation", json);
   }
 
-  // Seeds the context; call after changing `values`.
+  // Seeds the context; call after changing `values` (a pool or user data
+  // set there is kept).
   workflow::ContextPtr Context() {
     values.ExecutionId = "exec-1";
     values.ExecTimestamp = "ts-1";
-    values.Pool = env.Pool("pool");
+    if (!values.Pool) values.Pool = std::make_shared<device::types::DevicePool>(*env.Pool("pool"));
     values.Suite = suite;
-    values.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
+    if (!values.UserData) values.UserData = std::make_shared<nlohmann::json>(nlohmann::json::object());
     values.Config = env.conf;
     values.Scheduler = env.sched;
     values.TaskManager = env.tasks;

@@ -283,6 +283,9 @@ base::Result<std::vector<DevicePool>> ParseDevicePools(const json& doc) {
       r.Text(h, "openSSLEngine", p.Hsm.OpenSSLEngine);
     });
     r.Object(pj, "machineLearning", [&](const json& m) {
+      // The device file's schema names the model path "quvarModelPath"; the
+      // record's own key, read last, wins where both are written.
+      r.Text(m, "quvarModelPath", p.ML.DlrModelPath);
       r.Text(m, "dlrModelPath", p.ML.DlrModelPath);
       std::vector<EnvironmentVariable> env;
       if (r.Array(m, "environmentVariables", [&](const json& e) {
