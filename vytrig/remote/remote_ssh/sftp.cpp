@@ -266,13 +266,16 @@ class sftpClient : public SftpClient {
 
   base::Result<std::vector<FileInfo>> ReadDir(const std::string& path) override {
     std::vector<FileInfo> out;
+    std::set<std::string> seen;
     auto s = st_->Do([&](ssh_session s) -> base::Status {
       sftp_dir dir = sftp_opendir(st_->sftp, path.c_str());
       if (dir == nullptr) return base::Fail(OpError("open", path, st_->sftp, s));
+      // Some servers repeat an entry across listing replies; a folder holds
+      // each name once.
       while (sftp_attributes a = sftp_readdir(st_->sftp, dir)) {
         FileInfo f = InfoOf(a, "");
         sftp_attributes_free(a);
-        if (f.Name != "." && f.Name != "..") out.push_back(std::move(f));
+        if (f.Name != "." && f.Name != ".." && seen.insert(f.Name).second) out.push_back(std::move(f));
       }
       bool complete = sftp_dir_eof(dir) != 0;
       sftp_closedir(dir);
