@@ -277,7 +277,13 @@ TEST(WebSocketSessions, WebSocketsCountAgainstTheBoundAndAreNeverEvictedForRoom)
 
   ASSERT_TRUE(b->Close(1000).has_value());
   ASSERT_TRUE(seen.WaitFor("ended"));
-  // Room again once the closed one has ended.
+  // Room again once the closed one's connection is released, which follows
+  // the end of its handler.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server.OpenConnections() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(server.OpenConnections(), 1u);
   Client retry(port);
   auto answered = retry.Do("GET", "/plain");
   ASSERT_TRUE(answered.has_value()) << answered.error().What();

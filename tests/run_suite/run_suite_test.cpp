@@ -187,8 +187,11 @@ TEST_F(RunSuiteTest, NothingSelectedPrintsTheNotesAndExitsOne) {
 // A run in a second that another run's folder already claims takes the next
 // name and leaves the other run's files alone.
 TEST_F(RunSuiteTest, RunsOfOneSecondKeepTheirOwnFolders) {
+  // Every second of the next minute is taken, so a slow start still meets
+  // a claimed name.
+  constexpr int kTaken = 60;
   auto now = std::chrono::system_clock::now();
-  for (int s = 0; s < 5; ++s) {
+  for (int s = 0; s < kTaken; ++s) {
     std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -206,7 +209,7 @@ TEST_F(RunSuiteTest, RunsOfOneSecondKeepTheirOwnFolders) {
     if (text.str() == "an earlier run's log\n") ++earlier;
     if (run.ends_with("-1") && text.str().find("Environment information") != std::string::npos) ++claimed;
   }
-  EXPECT_EQ(earlier, 5);
+  EXPECT_EQ(earlier, kTaken);
   EXPECT_EQ(claimed, 1);
 }
 
