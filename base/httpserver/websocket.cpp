@@ -50,8 +50,8 @@ std::shared_ptr<http::response<http::string_body>> ToBeastResponse(Response resp
 // shut down, when the server's threads may already be gone.
 class WebSocketConnection : public Connection, public std::enable_shared_from_this<WebSocketConnection> {
  public:
-  WebSocketConnection(tcp::socket socket, const WebSocketOptions& options)
-      : options_(options), ws_(std::move(socket)), writeTimer_(ws_.get_executor()) {
+  WebSocketConnection(std::shared_ptr<Server::State> server, tcp::socket socket, const WebSocketOptions& options)
+      : server_(std::move(server)), options_(options), ws_(std::move(socket)), writeTimer_(ws_.get_executor()) {
     ws_.read_message_max(options_.MaxMessageBytes);
     websocket::stream_base::timeout t;
     t.handshake_timeout = options_.HandshakeTimeout;
@@ -171,6 +171,9 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
     });
   }
 
+  // First, so it goes last: a session held past its server's end still
+  // needs the I/O context its socket and timer were made on.
+  const std::shared_ptr<Server::State> server_;
   const WebSocketOptions options_;
   websocket::stream<tcp::socket> ws_;
   asio::steady_timer writeTimer_;
@@ -206,7 +209,7 @@ void UpgradeToWebSocket(const std::shared_ptr<Server::State>& state, tcp::socket
       return;
     }
   }
-  auto connection = std::make_shared<WebSocketConnection>(std::move(socket), route.Options);
+  auto connection = std::make_shared<WebSocketConnection>(state, std::move(socket), route.Options);
   {
     std::lock_guard lock(state->mu);
     if (state->stopping) return;  // the socket closes with the connection

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -159,8 +160,8 @@ TEST_F(WebSocketTest, ClosingFromEitherSideEndsBothEnds) {
 }
 
 TEST(WebSocketSessions, ConcurrentSendersDeliverWholeMessagesAndDroppingTheLastHoldCloses) {
+  Seen seen;  // outlives the server, whose sessions report into it until Stop
   Server server;
-  Seen seen;
   WebSocketRoute route;
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
     std::lock_guard lock(seen.mu);
@@ -203,8 +204,8 @@ TEST(WebSocketSessions, ConcurrentSendersDeliverWholeMessagesAndDroppingTheLastH
 }
 
 TEST(WebSocketSessions, APeerThatStopsReadingFailsTheSenderAfterTheWriteTimeout) {
+  std::promise<Status> outcome;  // outlives the server, whose session sets it
   Server server;
-  std::promise<Status> outcome;
   WebSocketRoute route;
   route.Options.WriteTimeout = std::chrono::milliseconds(200);
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
@@ -225,9 +226,11 @@ TEST(WebSocketSessions, APeerThatStopsReadingFailsTheSenderAfterTheWriteTimeout)
   EXPECT_FALSE(s.has_value()) << "a gigabyte cannot fit in the socket buffers";
 }
 
+// The session is held past the server's end as well: calls fail and
+// dropping it afterwards is safe.
 TEST(WebSocketSessions, StopEndsABlockedReaderAndLaterCallsFailAtOnce) {
-  Server server;
   Seen seen;
+  auto server = std::make_unique<Server>();
   WebSocketRoute route;
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
     {
@@ -238,23 +241,26 @@ TEST(WebSocketSessions, StopEndsABlockedReaderAndLaterCallsFailAtOnce) {
     auto r = ws->Read();
     seen.Add(r ? "message" : "ended");
   };
-  server.HandleWebSocket("/ws", route);
-  auto port = server.Listen(0).value_or(0);
+  server->HandleWebSocket("/ws", route);
+  auto port = server->Listen(0).value_or(0);
   auto c = MustDial(port);
   ASSERT_TRUE(c);
   ASSERT_TRUE(seen.WaitFor("open"));
-  server.Stop();
+  server->Stop();
   EXPECT_TRUE(seen.WaitFor("ended"));
   std::lock_guard lock(seen.mu);
   EXPECT_FALSE(seen.held->SendText("late").has_value());
   EXPECT_FALSE(seen.held->Read().has_value());
+  server.reset();
+  EXPECT_FALSE(seen.held->SendText("later").has_value());
+  seen.held.reset();
 }
 
 TEST(WebSocketSessions, WebSocketsCountAgainstTheBoundAndAreNeverEvictedForRoom) {
   ServerOptions o;
   o.MaxConnections = 2;
+  Seen seen;  // outlives the server, whose sessions report into it until Stop
   Server server(o);
-  Seen seen;
   WebSocketRoute route;
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
     seen.Add("open");
