@@ -80,9 +80,9 @@ struct PathWords {
     return out;
   }
   // Expected: "a: [0]: b: ".
-  static std::string Prefix(const auto& path, bool indexInBrackets) {
+  static std::string Prefix(const auto& path) {
     std::string out;
-    for (const auto& s : path) out += (indexInBrackets && s.step == Decoder::Step::Index ? "[" + s.name + "]" : s.name) + ": ";
+    for (const auto& s : path) out += (s.step == Decoder::Step::Index ? "[" + s.name + "]" : s.name) + ": ";
     return out;
   }
 };
@@ -97,7 +97,7 @@ std::string Decoder::Describe(const nlohmann::json& v, Kind want, std::string_vi
       return "json: cannot unmarshal " + what + " into field " + path + " of type " + std::string(type);
     }
     case MessageStyle::Expected:
-      return PathWords::Prefix(path_, true) + "expected " + ExpectedWord(want) + ", got " + Shown(v);
+      return PathWords::Prefix(path_) + "expected " + ExpectedWord(want) + ", got " + Shown(v);
     case MessageStyle::Quoted: {
       // The innermost key names the field; list indexes and map keys below
       // it make the wanted value a list or map of that kind.
@@ -130,7 +130,7 @@ void Decoder::FailValue(const Error& cause) {
   switch (opt_.Style) {
     case MessageStyle::Unmarshal: context = "json: field " + PathWords::Dotted(opt_.Root, path_); break;
     case MessageStyle::Expected: {
-      context = PathWords::Prefix(path_, true);
+      context = PathWords::Prefix(path_);
       if (context.size() >= 2) context.resize(context.size() - 2);
       break;
     }

@@ -64,8 +64,8 @@ TEST(RecordCodecTest, KeyMatching) {
       {"other case ignored by the exact rule", KeyMatch::Exact, R"({"NAME":"a"})", "before"},
       {"other case read by the any-case rule", KeyMatch::AnyCase, R"({"NAME":"a"})", "a"},
       {"an exact key wins over case variants", KeyMatch::AnyCase, R"({"NAME":"a","name":"b","Name":"c"})", "b"},
-      {"without an exact key the first variant in key order wins", KeyMatch::AnyCase, R"({"nAme":"x","NAME":"a","Name":"c"})",
-       "a"},
+      {"without an exact key the first variant in key order wins", KeyMatch::AnyCase,
+       R"({"nAme":"x","NAME":"a","Name":"c"})", "a"},
       {"a read-only key is read before the written one", KeyMatch::AnyCase, R"({"oldName":"old"})", "old"},
       {"the written key read last wins over the read-only one", KeyMatch::AnyCase, R"({"oldName":"old","name":"new"})",
        "new"},
@@ -158,14 +158,16 @@ TEST(RecordCodecTest, MessageStyles) {
   const Case cases[] = {
       {"unmarshal, nested path", unmarshal, R"({"hops":[{},{"port":"x"}]})",
        "json: cannot unmarshal string into field hops.1.port of type int64"},
-      {"unmarshal, number text", unmarshal, R"({"name":5})", "json: cannot unmarshal number 5 into field name of type string"},
+      {"unmarshal, number text", unmarshal, R"({"name":5})",
+       "json: cannot unmarshal number 5 into field name of type string"},
       {"unmarshal, list element", unmarshal, R"({"via":{"args":["a",true]}})",
        "json: cannot unmarshal bool into field via.args.1 of type string"},
       {"unmarshal, the document", unmarshal, "[]", "json: cannot unmarshal array into a value of type object"},
       {"unmarshal, base64", unmarshal, R"({"blob":"***"})", "json: field blob: illegal base64 data: length 3"},
       {"unmarshal with root, no number text", rooted, R"({"name":5})",
        "json: cannot unmarshal number into field Device.name of type string"},
-      {"unmarshal with root, the document", rooted, "true", "json: cannot unmarshal bool into field Device of type object"},
+      {"unmarshal with root, the document", rooted, "true",
+       "json: cannot unmarshal bool into field Device of type object"},
       {"expected, nested path", expected, R"({"hops":[{},{"port":2.5}]})",
        "hops: [1]: port: expected an integer, got number 2.5"},
       {"expected, long value cut", expected, R"({"on":"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"})",
@@ -173,7 +175,8 @@ TEST(RecordCodecTest, MessageStyles) {
       {"expected, the document", expected, "[1]", "expected an object, got array [1]"},
       {"expected, base64", expected, R"({"blob":"a"})", "blob: illegal base64 data: length 1"},
       {"quoted, a field", quoted, R"({"on":1})", "cannot read \"on\": want bool, got number"},
-      {"quoted, nested", quoted, R"({"ref":{"port":1.5}})", "\"ref\": cannot read \"port\": want a whole number, got number"},
+      {"quoted, nested", quoted, R"({"ref":{"port":1.5}})",
+       "\"ref\": cannot read \"port\": want a whole number, got number"},
       {"quoted, list element", quoted, R"({"ref":{"args":[1]}})",
        "\"ref\": cannot read \"args\": want array of strings, got number"},
       {"quoted, map value", quoted, R"({"tags":{"a":{}}})", "cannot read \"tags\": want object of strings, got object"},
@@ -206,9 +209,8 @@ TEST(RecordCodecTest, EncodingFlags) {
   d.Tags = {{"k", "v"}};
   d.Blob = std::string("\0\xff", 2);
   d.Raw = nlohmann::json{{"x", 1}};
-  EXPECT_EQ(Encode(d).dump(),
-            R"({"name":"n","parity":2,"on":false,"scale":0.0,"via":{"port":1},"ref":null,)"
-            R"("hops":[{"port":2,"args":["a"]}],"tags":{"k":"v"},"blob":"AP8=","raw":{"x":1}})");
+  EXPECT_EQ(Encode(d).dump(), R"({"name":"n","parity":2,"on":false,"scale":0.0,"via":{"port":1},"ref":null,)"
+                              R"("hops":[{"port":2,"args":["a"]}],"tags":{"k":"v"},"blob":"AP8=","raw":{"x":1}})");
 
   Device back;
   ASSERT_TRUE(Decode(nlohmann::json(Encode(d)), back));

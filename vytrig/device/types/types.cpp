@@ -184,7 +184,9 @@ base::Result<std::vector<T>> ParseObjectList(const nlohmann::json& doc, const ch
   base::jsonio::Decoder d;
   std::vector<T> items;
   for (const auto& pj : doc) {
-    if (!pj.is_object()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+    if (!pj.is_object()) {
+      return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+    }
     T p;
     d.Value(pj, p);
     if (auto st = d.Done(); !st) return base::Fail(st.error());
