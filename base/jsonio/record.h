@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -34,8 +33,9 @@ enum FieldFlags : unsigned {
 
 enum class KeyMatch {
   Exact,
-  // An exact key wins; else the first key, in the object's key order, that
-  // equals the field's key without regard to case.
+  // An exact key wins; else the first key, in the object's key order (byte
+  // order for nlohmann::json), that equals the field's key without regard
+  // to case. One rule for every reader, so a file reads the same everywhere.
   AnyCase,
 };
 
@@ -144,9 +144,9 @@ bool FitInteger(const nlohmann::json& v, T& out) {
 class Decoder;
 
 // What a record's Fields function is handed while decoding.
-class FieldReader {
+class FieldDecoder {
  public:
-  FieldReader(Decoder& d, const nlohmann::json& obj) : d_(d), obj_(obj) {}
+  FieldDecoder(Decoder& d, const nlohmann::json& obj) : d_(d), obj_(obj) {}
   template <class T>
   void operator()(std::string_view key, T& field, unsigned flags = 0);
 
@@ -156,7 +156,7 @@ class FieldReader {
 };
 
 // What a record's Fields function is handed while encoding.
-class FieldWriter {
+class FieldEncoder {
  public:
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   template <class T>
@@ -164,7 +164,7 @@ class FieldWriter {
 };
 
 template <class R>
-concept Record = requires(FieldReader& c, R& r) { Fields(c, r); };
+concept Record = requires(FieldDecoder& c, R& r) { Fields(c, r); };
 
 // Decodes values into fields and keeps the first error, with the path of the
 // value that caused it; later reads do nothing.
@@ -248,7 +248,7 @@ class Decoder {
 };
 
 template <class T>
-void FieldReader::operator()(std::string_view key, T& field, unsigned flags) {
+void FieldDecoder::operator()(std::string_view key, T& field, unsigned flags) {
   d_.Field(obj_, key, field, flags);
 }
 
@@ -314,7 +314,7 @@ void Decoder::Value(const nlohmann::json& v, T& out, unsigned flags) {
   } else {
     static_assert(Record<T>, "a field type the codec does not know: give the record a Fields function");
     if (!v.is_object()) return Mismatch(v, Kind::Record, "object");
-    FieldReader reader(*this, v);
+    FieldDecoder reader(*this, v);
     Fields(reader, out);
   }
 }
@@ -366,7 +366,7 @@ nlohmann::ordered_json ToValue(const T& v, unsigned flags) {
     return out;
   } else {
     static_assert(Record<T>, "a field type the codec does not know: give the record a Fields function");
-    FieldWriter w;
+    FieldEncoder w;
     Fields(w, const_cast<T&>(v));  // the writer only reads
     return std::move(w.out);
   }
@@ -375,7 +375,7 @@ nlohmann::ordered_json ToValue(const T& v, unsigned flags) {
 }  // namespace detail
 
 template <class T>
-void FieldWriter::operator()(std::string_view key, const T& field, unsigned flags) {
+void FieldEncoder::operator()(std::string_view key, const T& field, unsigned flags) {
   if (flags & ReadOnly) return;
   if ((flags & OmitEmpty) && detail::IsEmpty(field)) return;
   out[std::string(key)] = detail::ToValue(field, flags);
