@@ -1,4 +1,5 @@
-// Decoding JSON documents into records the way the system reads them: keys
+// Decoding JSON documents field by field, for code that reads a document
+// step by step rather than through a record's Fields list (record.h): keys
 // match without regard to case (an exact match wins), unknown keys are
 // ignored, null leaves a member unchanged, and integers refuse fractions.
 // A Reader collects the first error with the path of the offending value.
@@ -13,21 +14,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/jsonio/record.h"
 #include "base/result/result.h"
 
 namespace base::jsonio {
 
-// The member of obj named name without regard to case, or nullptr.
-const nlohmann::json* FindMember(const nlohmann::json& obj, const std::string& name);
-
-class Reader {
+class Reader : public Decoder {
  public:
+  Reader() = default;
+
   // Typed reads of obj[name]; absent or null leaves out unchanged.
-  void Text(const nlohmann::json& obj, const std::string& name, std::string& out);
-  void Int(const nlohmann::json& obj, const std::string& name, int64_t& out);
-  void Uint(const nlohmann::json& obj, const std::string& name, uint64_t& out);
-  void Double(const nlohmann::json& obj, const std::string& name, double& out);
-  void Bool(const nlohmann::json& obj, const std::string& name, bool& out);
+  void Text(const nlohmann::json& obj, const std::string& name, std::string& out) { Field(obj, name, out); }
+  void Int(const nlohmann::json& obj, const std::string& name, int64_t& out) { Field(obj, name, out); }
+  void Uint(const nlohmann::json& obj, const std::string& name, uint64_t& out) { Field(obj, name, out); }
+  void Double(const nlohmann::json& obj, const std::string& name, double& out) { Field(obj, name, out); }
+  void Bool(const nlohmann::json& obj, const std::string& name, bool& out) { Field(obj, name, out); }
 
   // Calls fn with the member when it is an object.
   void Object(const nlohmann::json& obj, const std::string& name, const std::function<void(const nlohmann::json&)>& fn);
@@ -35,22 +36,15 @@ class Reader {
   // the member was present (and not null).
   bool Array(const nlohmann::json& obj, const std::string& name,
              const std::function<void(const nlohmann::json&)>& fn);
-  // Reads a list of texts into out (left unchanged on an error); returns
-  // whether the member was present (and not null).
+  // Reads a list of texts into out (left unchanged on an error; a null
+  // element reads as an empty text); returns whether the member was present
+  // (and not null).
   bool TextList(const nlohmann::json& obj, const std::string& name, std::vector<std::string>& out);
 
-  bool Ok() const { return !error_; }
-  const std::optional<Error>& Err() const { return error_; }
-  Status Done() const;
+  using Decoder::Fail;
+  // Records that the member name of the current object holds value where
+  // a value of the type named want belongs.
   void Fail(const std::string& name, const nlohmann::json& value, const std::string& want);
-
- private:
-  std::optional<Error> error_;
-  std::vector<std::string> path_;
 };
-
-// The JSON type word of a value: "object", "array", "string", "number",
-// "bool" or "null".
-std::string TypeWord(const nlohmann::json& v);
 
 }  // namespace base::jsonio

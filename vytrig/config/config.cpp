@@ -5,115 +5,61 @@
 
 #include "base/exepath/exepath.h"
 #include "base/fileio/read_file.h"
-#include "base/strings/strings.h"
+#include "base/jsonio/record.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/validation/validation.h"
 
 namespace vytrig::config {
-namespace {
 
-using nlohmann::json;
-
-// The member whose key equals name without regard to case; an exact match wins.
-const json* Member(const json& obj, const std::string& name) {
-  if (auto it = obj.find(name); it != obj.end()) return &*it;
-  const json* found = nullptr;
-  std::string want = base::strings::AsciiLower(name);
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (base::strings::AsciiLower(it.key()) == want) found = &it.value();
-  }
-  return found;
+template <class C>
+void Fields(C& c, LogConfig& r) {
+  c("location", r.Location);
 }
 
-std::string TypeName(const json& v) {
-  switch (v.type()) {
-    case json::value_t::object: return "object";
-    case json::value_t::array: return "array";
-    case json::value_t::string: return "string";
-    case json::value_t::boolean: return "bool";
-    case json::value_t::null: return "null";
-    default: return "number";
-  }
+template <class C>
+void Fields(C& c, ConfigurationFiles& r) {
+  c("root", r.Root);
+  c("device", r.Device);
 }
 
-base::Status Mismatch(const json& v, const std::string& field, const std::string& want) {
-  return base::Fail("json: cannot unmarshal " + TypeName(v) + " into field " + field + " of type " + want);
+template <class C>
+void Fields(C& c, Credentials& r) {
+  c("profile", r.Profile);
 }
 
-base::Status Text(const json& obj, const std::string& name, const std::string& field, std::string& out) {
-  const json* v = Member(obj, name);
-  if (!v || v->is_null()) return {};
-  if (!v->is_string()) return Mismatch(*v, field, "string");
-  out = v->get<std::string>();
-  return {};
+template <class C>
+void Fields(C& c, Auth& r) {
+  c("method", r.Method);
+  c("credentials", r.Creds);
 }
 
-template <typename T, typename Fn>
-base::Status Record(const json& obj, const std::string& name, const std::string& field, std::shared_ptr<T>& out,
-                    Fn decode) {
-  const json* v = Member(obj, name);
-  if (!v) return {};
-  if (v->is_null()) {
-    out.reset();
-    return {};
-  }
-  if (!v->is_object()) return Mismatch(*v, field, "object");
-  if (!out) out = std::make_shared<T>();
-  return decode(*v, *out);
+template <class C>
+void Fields(C& c, Config& r) {
+  c("log", r.Log);
+  c("configFiles", r.ConfigFiles);
+  c("testPath", r.TestPath);
+  c("reportPath", r.ReportPath);
+  c("certificatePath", r.CertificatePath);
+  c("auth", r.AuthInfo);
+  c("kezRegion", r.KezRegion);
+  c("timeoutMultiplier", r.TimeoutMultiplier);
+  c("vytRootPath", r.VytRootPath);
 }
 
-}  // namespace
-
-base::Status DecodeInto(const json& doc, Config& c) {
-  if (!doc.is_object()) return Mismatch(doc, "Config", "object");
-  base::Status st;
-  st = Record(doc, "log", "Config.log", c.Log, [](const json& j, LogConfig& l) {
-    return Text(j, "location", "Config.log.location", l.Location);
-  });
-  if (!st) return st;
-  st = Record(doc, "configFiles", "Config.configFiles", c.ConfigFiles, [](const json& j, ConfigurationFiles& f) {
-    if (auto s = Text(j, "root", "Config.configFiles.root", f.Root); !s) return s;
-    return Text(j, "device", "Config.configFiles.device", f.Device);
-  });
-  if (!st) return st;
-  if (st = Text(doc, "testPath", "Config.testPath", c.TestPath); !st) return st;
-  if (st = Text(doc, "reportPath", "Config.reportPath", c.ReportPath); !st) return st;
-  if (st = Text(doc, "certificatePath", "Config.certificatePath", c.CertificatePath); !st) return st;
-  st = Record(doc, "auth", "Config.auth", c.AuthInfo, [](const json& j, Auth& a) -> base::Status {
-    if (auto s = Text(j, "method", "Config.auth.method", a.Method); !s) return s;
-    const json* creds = Member(j, "credentials");
-    if (!creds || creds->is_null()) return {};
-    if (!creds->is_object()) return Mismatch(*creds, "Config.auth.credentials", "object");
-    return Text(*creds, "profile", "Config.auth.credentials.profile", a.Creds.Profile);
-  });
-  if (!st) return st;
-  if (st = Text(doc, "kezRegion", "Config.kezRegion", c.KezRegion); !st) return st;
-  if (const json* v = Member(doc, "timeoutMultiplier"); v && !v->is_null()) {
-    if (!v->is_number()) return Mismatch(*v, "Config.timeoutMultiplier", "float64");
-    c.TimeoutMultiplier = v->get<double>();
-  }
-  return Text(doc, "vytRootPath", "Config.vytRootPath", c.VytRootPath);
+base::Status DecodeInto(const nlohmann::json& doc, Config& c) {
+  // An explicit null takes a record away; errors name the field from the
+  // record down ("Config.auth.method").
+  base::jsonio::DecodeOptions o;
+  o.Nulls = base::jsonio::NullMembers::Clear;
+  o.NumberText = false;
+  o.Root = "Config";
+  base::jsonio::Decoder d(o);
+  d.Value(doc, c);
+  return d.Done();
 }
 
-nlohmann::ordered_json Config::ToJson() const {
-  nlohmann::ordered_json j;
-  j["log"] = Log ? nlohmann::ordered_json{{"location", Log->Location}} : nlohmann::ordered_json(nullptr);
-  j["configFiles"] = ConfigFiles ? nlohmann::ordered_json{{"root", ConfigFiles->Root}, {"device", ConfigFiles->Device}}
-                                 : nlohmann::ordered_json(nullptr);
-  j["testPath"] = TestPath;
-  j["reportPath"] = ReportPath;
-  j["certificatePath"] = CertificatePath;
-  if (AuthInfo) {
-    j["auth"] = {{"method", AuthInfo->Method}, {"credentials", {{"profile", AuthInfo->Creds.Profile}}}};
-  } else {
-    j["auth"] = nullptr;
-  }
-  j["kezRegion"] = KezRegion;
-  j["timeoutMultiplier"] = TimeoutMultiplier;
-  j["vytRootPath"] = VytRootPath;
-  return j;
-}
+nlohmann::ordered_json Config::ToJson() const { return base::jsonio::Encode(*this); }
 
 base::Result<BuildVersion> SplitVersion(const std::string& version) {
   std::vector<std::string> parts;

@@ -123,6 +123,9 @@ TEST_F(ConfigTest, KeysMatchWithoutRegardToCase) {
   ASSERT_TRUE(DecodeInto(nlohmann::json::parse(R"({"TESTPATH":"x","Auth":{"METHOD":"file"}})"), c));
   EXPECT_EQ(c.TestPath, "x");
   EXPECT_EQ(c.AuthInfo->Method, "file");
+  ASSERT_TRUE(DecodeInto(nlohmann::json::parse(R"({"TESTPATH":"variant","testPath":"exact","auth":null})"), c));
+  EXPECT_EQ(c.TestPath, "exact");
+  EXPECT_FALSE(c.AuthInfo) << "null takes the record away";
 }
 
 TEST(SplitVersionTest, ExactlyThreeParts) {

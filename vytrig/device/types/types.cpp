@@ -1,352 +1,208 @@
 #include "vytrig/device/types/types.h"
 
-#include "base/jsonio/json_reader.h"
+#include "base/jsonio/record.h"
 
 namespace vytrig::device::types {
-namespace {
 
-using nlohmann::json;
+using base::jsonio::OmitEmpty;
+using base::jsonio::ReadOnly;
 
-void PutText(Json& j, const char* key, const std::string& v) {
-  if (!v.empty()) j[key] = v;
+template <class C>
+void Fields(C& c, Credentials& r) {
+  c("user", r.User, OmitEmpty);
+  c("password", r.Password, OmitEmpty);
+  c("privKeyPath", r.PrivKeyPath, OmitEmpty);
 }
 
-Json CredentialsJson(const Credentials& c) {
-  Json j = Json::object();
-  PutText(j, "user", c.User);
-  PutText(j, "password", c.Password);
-  PutText(j, "privKeyPath", c.PrivKeyPath);
-  return j;
+template <class C>
+void Fields(C& c, Auth& r) {
+  c("method", r.Method, OmitEmpty);
+  c("credentials", r.Creds);
 }
 
-void ReadConnectivity(base::jsonio::Reader& r, const json& j, Connectivity& c) {
-  r.Text(j, "protocol", c.Protocol);
-  r.Text(j, "ip", c.Ip);
-  r.Int(j, "port", c.Port);
-  r.Text(j, "containerId", c.ContainerId);
-  r.Text(j, "containerUser", c.ContainerUser);
-  r.Object(j, "auth", [&](const json& a) {
-    Auth auth;
-    r.Text(a, "method", auth.Method);
-    r.Object(a, "credentials", [&](const json& cr) {
-      r.Text(cr, "user", auth.Creds.User);
-      r.Text(cr, "password", auth.Creds.Password);
-      r.Text(cr, "privKeyPath", auth.Creds.PrivKeyPath);
-    });
-    c.AuthInfo = auth;
-  });
-  r.Text(j, "serialPort", c.SerialPort);
-  r.Text(j, "ethernetInterface", c.EthernetInterface);
-  r.Uint(j, "baudRate", c.BaudRate);
-  r.Uint(j, "stopBits", c.StopBits);
-  r.Uint(j, "DataBitsSize", c.DataBitsSize);
-  uint64_t parity = 0;
-  r.Uint(j, "parity", parity);
-  if (parity > 255) r.Fail("parity", j.at("parity"), "uint8");
-  c.Parity = static_cast<uint8_t>(parity);
-  r.Text(j, "publicKeyPath", c.PublicKeyPath);
-  r.Array(j, "proxyChain", [&](const json& hop) {
-    Connectivity h;
-    ReadConnectivity(r, hop, h);
-    c.ProxyChain.push_back(std::move(h));
-  });
+template <class C>
+void Fields(C& c, Connectivity& r) {
+  c("protocol", r.Protocol, OmitEmpty);
+  c("ip", r.Ip);
+  c("port", r.Port);
+  c("containerId", r.ContainerId);
+  c("containerUser", r.ContainerUser);
+  c("auth", r.AuthInfo, OmitEmpty);
+  c("serialPort", r.SerialPort, OmitEmpty);
+  c("ethernetInterface", r.EthernetInterface, OmitEmpty);
+  c("baudRate", r.BaudRate, OmitEmpty);
+  c("stopBits", r.StopBits, OmitEmpty);
+  c("DataBitsSize", r.DataBitsSize, OmitEmpty);
+  c("parity", r.Parity, OmitEmpty);
+  c("publicKeyPath", r.PublicKeyPath, OmitEmpty);
+  c("proxyChain", r.ProxyChain, OmitEmpty);
 }
 
-void ReadDevice(base::jsonio::Reader& r, const json& j, Device& d) {
-  r.Text(j, "id", d.Id);
-  r.Text(j, "name", d.Name);
-  r.Text(j, "pairedResource", d.PairedResource);
-  r.Object(j, "connectivity", [&](const json& c) { ReadConnectivity(r, c, d.Conn); });
-  r.Array(j, "identifiers", [&](const json& i) {
-    Identifier id;
-    r.Text(i, "name", id.Name);
-    r.Text(i, "value", id.Value);
-    d.Identifiers.push_back(id);
-  });
-  r.Object(j, "secureElementConfig", [&](const json& s) {
-    auto& se = d.SecureElement;
-    r.Text(s, "publicKeyAsciiHexFilePath", se.PublicKeyAsciiHexFilePath);
-    r.Text(s, "publicDeviceCertificateFilePath", se.PublicDeviceCertificateFilePath);
-    r.Text(s, "publicDeviceCertificateTrinq", se.PublicDeviceCertificateTrinq);
-    r.Text(s, "secureElementSerialNumber", se.SecureElementSerialNumber);
-    r.Text(s, "preProvisioned", se.PreProvisionedConfigFlag);
-    r.Text(s, "pkcs11JITPCodeVerifyRootCertSupport", se.JITPCodeVerifyRootCertSupport);
-  });
-  r.Text(j, "operatingSystem", d.OperatingSystem);
+template <class C>
+void Fields(C& c, Identifier& r) {
+  c("name", r.Name, OmitEmpty);
+  c("value", r.Value, OmitEmpty);
 }
 
-void ReadFeature(base::jsonio::Reader& r, const json& j, GlobalResourceFeature& f) {
-  r.Text(j, "name", f.Name);
-  r.Text(j, "version", f.Version);
-  int64_t slots = 0;
-  r.Int(j, "jobSlots", slots);
-  f.JobSlots = slots;
+template <class C>
+void Fields(C& c, SecureElementConfig& r) {
+  c("publicKeyAsciiHexFilePath", r.PublicKeyAsciiHexFilePath, OmitEmpty);
+  c("publicDeviceCertificateFilePath", r.PublicDeviceCertificateFilePath, OmitEmpty);
+  c("publicDeviceCertificateTrinq", r.PublicDeviceCertificateTrinq, OmitEmpty);
+  c("secureElementSerialNumber", r.SecureElementSerialNumber, OmitEmpty);
+  c("preProvisioned", r.PreProvisionedConfigFlag, OmitEmpty);
+  c("pkcs11JITPCodeVerifyRootCertSupport", r.JITPCodeVerifyRootCertSupport, OmitEmpty);
 }
 
-}  // namespace
-
-Json ToJson(const Connectivity& c) {
-  Json j = Json::object();
-  PutText(j, "protocol", c.Protocol);
-  j["ip"] = c.Ip;
-  j["port"] = c.Port;
-  j["containerId"] = c.ContainerId;
-  j["containerUser"] = c.ContainerUser;
-  if (c.AuthInfo) {
-    Json a = Json::object();
-    PutText(a, "method", c.AuthInfo->Method);
-    a["credentials"] = CredentialsJson(c.AuthInfo->Creds);
-    j["auth"] = a;
-  }
-  PutText(j, "serialPort", c.SerialPort);
-  PutText(j, "ethernetInterface", c.EthernetInterface);
-  if (c.BaudRate) j["baudRate"] = c.BaudRate;
-  if (c.StopBits) j["stopBits"] = c.StopBits;
-  if (c.DataBitsSize) j["DataBitsSize"] = c.DataBitsSize;
-  if (c.Parity) j["parity"] = c.Parity;
-  PutText(j, "publicKeyPath", c.PublicKeyPath);
-  if (!c.ProxyChain.empty()) {
-    Json chain = Json::array();
-    for (const auto& h : c.ProxyChain) chain.push_back(ToJson(h));
-    j["proxyChain"] = chain;
-  }
-  return j;
+template <class C>
+void Fields(C& c, Device& r) {
+  c("id", r.Id, OmitEmpty);
+  c("name", r.Name, OmitEmpty);
+  c("pairedResource", r.PairedResource, OmitEmpty);
+  c("connectivity", r.Conn);
+  c("identifiers", r.Identifiers, OmitEmpty);
+  c("secureElementConfig", r.SecureElement);
+  c("operatingSystem", r.OperatingSystem, OmitEmpty);
 }
 
-Json ToJson(const SecureElementConfig& s) {
-  Json j = Json::object();
-  PutText(j, "publicKeyAsciiHexFilePath", s.PublicKeyAsciiHexFilePath);
-  PutText(j, "publicDeviceCertificateFilePath", s.PublicDeviceCertificateFilePath);
-  PutText(j, "publicDeviceCertificateTrinq", s.PublicDeviceCertificateTrinq);
-  PutText(j, "secureElementSerialNumber", s.SecureElementSerialNumber);
-  PutText(j, "preProvisioned", s.PreProvisionedConfigFlag);
-  PutText(j, "pkcs11JITPCodeVerifyRootCertSupport", s.JITPCodeVerifyRootCertSupport);
-  return j;
+template <class C>
+void Fields(C& c, HSM& r) {
+  c("p11Provider", r.P11Provider, OmitEmpty);
+  c("slotLabel", r.SlotLabel, OmitEmpty);
+  c("slotUserPin", r.SlotUserPin, OmitEmpty);
+  c("privateKeyLabel", r.PrivateKeyLabel, OmitEmpty);
+  c("openSSLEngine", r.OpenSSLEngine, OmitEmpty);
 }
 
-Json ToJson(const Device& d) {
-  Json j = Json::object();
-  PutText(j, "id", d.Id);
-  PutText(j, "name", d.Name);
-  PutText(j, "pairedResource", d.PairedResource);
-  j["connectivity"] = ToJson(d.Conn);
-  if (!d.Identifiers.empty()) {
-    Json ids = Json::array();
-    for (const auto& i : d.Identifiers) {
-      Json o = Json::object();
-      PutText(o, "name", i.Name);
-      PutText(o, "value", i.Value);
-      ids.push_back(o);
-    }
-    j["identifiers"] = ids;
-  }
-  j["secureElementConfig"] = ToJson(d.SecureElement);
-  PutText(j, "operatingSystem", d.OperatingSystem);
-  return j;
+template <class C>
+void Fields(C& c, EnvironmentVariable& r) {
+  c("key", r.Key);
+  c("value", r.Value);
 }
+
+template <class C>
+void Fields(C& c, DeviceResource& r) {
+  c("name", r.Name);
+  c("path", r.Path);
+  c("type", r.Type);
+}
+
+template <class C>
+void Fields(C& c, MachineLearning& r) {
+  // The device file's schema names the model path "quvarModelPath"; the
+  // record's own key, read last, wins where both are written.
+  c("quvarModelPath", r.DlrModelPath, ReadOnly);
+  c("dlrModelPath", r.DlrModelPath);
+  c("environmentVariables", r.EnvironmentVariables, OmitEmpty);
+  c("deviceResources", r.DeviceResources, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, DevicePoolFeatureConfig& r) {
+  c("name", r.Name, OmitEmpty);
+  c("value", r.Value, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, DevicePoolFeature& r) {
+  c("name", r.Name, OmitEmpty);
+  c("value", r.Value, OmitEmpty);
+  c("version", r.Version, OmitEmpty);
+  c("firmwareversion", r.FirmwareVersion, OmitEmpty);
+  c("configs", r.Configs, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, DevicePool& r) {
+  c("id", r.Id, OmitEmpty);
+  c("sku", r.Sku, OmitEmpty);
+  c("kernelConfigLocation", r.KernelConfigLocation, OmitEmpty);
+  c("thornmossLocation", r.ThornmossLocation, OmitEmpty);
+  c("connectivityProtocol", r.ConnectivityProtocol);
+  c("hsm", r.Hsm);
+  c("machineLearning", r.ML);
+  c("devices", r.Devices, OmitEmpty);
+  c("features", r.Features, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, GlobalResourceFeature& r) {
+  c("name", r.Name, OmitEmpty);
+  c("version", r.Version, OmitEmpty);
+  c("jobSlots", r.JobSlots, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, GlobalResourceDevice& r) {
+  c("id", r.Id, OmitEmpty);
+  c("name", r.Name, OmitEmpty);
+  c("connectivity", r.Conn);
+}
+
+template <class C>
+void Fields(C& c, GlobalResourcePool& r) {
+  c("id", r.Id, OmitEmpty);
+  c("devices", r.Devices, OmitEmpty);
+  c("features", r.Features, OmitEmpty);
+}
+
+template <class C>
+void Fields(C& c, MatchedGlobalResourceDevices& r) {
+  c("devices", r.Devices, OmitEmpty);
+}
+
+Json ToJson(const Connectivity& c) { return base::jsonio::Encode(c); }
+Json ToJson(const SecureElementConfig& s) { return base::jsonio::Encode(s); }
+Json ToJson(const Device& d) { return base::jsonio::Encode(d); }
+Json ToJson(const MachineLearning& m) { return base::jsonio::Encode(m); }
+Json ToJson(const DevicePool& p) { return base::jsonio::Encode(p); }
+Json ToJson(const GlobalResourceFeature& f) { return base::jsonio::Encode(f); }
+Json ToJson(const GlobalResourceDevice& d) { return base::jsonio::Encode(d); }
+Json ToJson(const MatchedGlobalResourceDevices& m) { return base::jsonio::Encode(m); }
 
 Json ToJson(const HSM& h, bool withPin) {
-  Json j = Json::object();
-  PutText(j, "p11Provider", h.P11Provider);
-  PutText(j, "slotLabel", h.SlotLabel);
-  if (withPin) PutText(j, "slotUserPin", h.SlotUserPin);
-  PutText(j, "privateKeyLabel", h.PrivateKeyLabel);
-  PutText(j, "openSSLEngine", h.OpenSSLEngine);
+  Json j = base::jsonio::Encode(h);
+  if (!withPin) j.erase("slotUserPin");
   return j;
 }
 
-Json ToJson(const MachineLearning& m) {
-  Json j = Json::object();
-  j["dlrModelPath"] = m.DlrModelPath;
-  if (m.EnvironmentVariables && !m.EnvironmentVariables->empty()) {
-    Json list = Json::array();
-    for (const auto& e : *m.EnvironmentVariables) list.push_back(Json{{"key", e.Key}, {"value", e.Value}});
-    j["environmentVariables"] = list;
-  }
-  if (m.DeviceResources && !m.DeviceResources->empty()) {
-    Json list = Json::array();
-    for (const auto& r : *m.DeviceResources) list.push_back(Json{{"name", r.Name}, {"path", r.Path}, {"type", r.Type}});
-    j["deviceResources"] = list;
-  }
-  return j;
-}
-
-Json ToJson(const DevicePool& p) {
-  Json j = Json::object();
-  PutText(j, "id", p.Id);
-  PutText(j, "sku", p.Sku);
-  PutText(j, "kernelConfigLocation", p.KernelConfigLocation);
-  PutText(j, "thornmossLocation", p.ThornmossLocation);
-  j["connectivityProtocol"] = p.ConnectivityProtocol;
-  j["hsm"] = ToJson(p.Hsm);
-  j["machineLearning"] = ToJson(p.ML);
-  if (!p.Devices.empty()) {
-    Json list = Json::array();
-    for (const auto& d : p.Devices) list.push_back(ToJson(d));
-    j["devices"] = list;
-  }
-  if (!p.Features.empty()) {
-    Json list = Json::array();
-    for (const auto& f : p.Features) {
-      Json o = Json::object();
-      PutText(o, "name", f.Name);
-      PutText(o, "value", f.Value);
-      PutText(o, "version", f.Version);
-      PutText(o, "firmwareversion", f.FirmwareVersion);
-      if (!f.Configs.empty()) {
-        Json cs = Json::array();
-        for (const auto& c : f.Configs) {
-          Json co = Json::object();
-          PutText(co, "name", c.Name);
-          PutText(co, "value", c.Value);
-          cs.push_back(co);
-        }
-        o["configs"] = cs;
-      }
-      list.push_back(o);
-    }
-    j["features"] = list;
-  }
-  return j;
-}
-
-Json ToJson(const GlobalResourceFeature& f) {
-  Json j = Json::object();
-  PutText(j, "name", f.Name);
-  PutText(j, "version", f.Version);
-  if (int64_t slots = f.JobSlots.load(); slots != 0) j["jobSlots"] = slots;
-  return j;
-}
-
-Json ToJson(const GlobalResourceDevice& d) {
-  Json j = Json::object();
-  PutText(j, "id", d.Id);
-  PutText(j, "name", d.Name);
-  j["connectivity"] = ToJson(d.Conn);
-  return j;
-}
-
-Json ToJson(const MatchedGlobalResourceDevices& m) {
-  Json j = Json::object();
-  if (!m.Devices.empty()) {
-    Json list = Json::array();
-    for (const auto& d : m.Devices) list.push_back(ToJson(d));
-    j["devices"] = list;
-  }
-  return j;
-}
-
-base::Result<Connectivity> ParseConnectivity(const json& doc) {
-  base::jsonio::Reader r;
+base::Result<Connectivity> ParseConnectivity(const nlohmann::json& doc) {
   Connectivity c;
-  ReadConnectivity(r, doc, c);
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
+  if (auto st = base::jsonio::Decode(doc, c); !st) return base::Fail(st.error());
   return c;
 }
 
 namespace {
 
-// A JSON list of objects, each read into a new T by `fill`; reading stops at
-// the first error the reader records.
-template <typename T, typename Fill>
-base::Result<std::vector<T>> ParseObjectList(const json& doc, const char* listWhat, const char* itemWhat, Fill fill) {
+// A JSON list of records; the list and its elements are checked here so
+// that the message names what the file holds.
+template <typename T>
+base::Result<std::vector<T>> ParseObjectList(const nlohmann::json& doc, const char* listWhat, const char* itemWhat) {
   if (!doc.is_array()) {
     return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(doc) + " into a list of " + listWhat);
   }
-  base::jsonio::Reader r;
+  base::jsonio::Decoder d;
   std::vector<T> items;
   for (const auto& pj : doc) {
-    if (!pj.is_object()) return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+    if (!pj.is_object()) {
+      return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+    }
     T p;
-    fill(r, pj, p);
-    if (!r.Ok()) break;
+    d.Value(pj, p);
+    if (auto st = d.Done(); !st) return base::Fail(st.error());
     items.push_back(std::move(p));
   }
-  if (auto st = r.Done(); !st) return base::Fail(st.error());
   return items;
 }
 
 }  // namespace
 
-base::Result<std::vector<DevicePool>> ParseDevicePools(const json& doc) {
-  auto fill = [](base::jsonio::Reader& r, const json& pj, DevicePool& p) {
-    r.Text(pj, "id", p.Id);
-    r.Text(pj, "sku", p.Sku);
-    r.Text(pj, "kernelConfigLocation", p.KernelConfigLocation);
-    r.Text(pj, "thornmossLocation", p.ThornmossLocation);
-    r.Text(pj, "connectivityProtocol", p.ConnectivityProtocol);
-    r.Object(pj, "hsm", [&](const json& h) {
-      r.Text(h, "p11Provider", p.Hsm.P11Provider);
-      r.Text(h, "slotLabel", p.Hsm.SlotLabel);
-      r.Text(h, "slotUserPin", p.Hsm.SlotUserPin);
-      r.Text(h, "privateKeyLabel", p.Hsm.PrivateKeyLabel);
-      r.Text(h, "openSSLEngine", p.Hsm.OpenSSLEngine);
-    });
-    r.Object(pj, "machineLearning", [&](const json& m) {
-      // The device file's schema names the model path "quvarModelPath"; the
-      // record's own key, read last, wins where both are written.
-      r.Text(m, "quvarModelPath", p.ML.DlrModelPath);
-      r.Text(m, "dlrModelPath", p.ML.DlrModelPath);
-      std::vector<EnvironmentVariable> env;
-      if (r.Array(m, "environmentVariables", [&](const json& e) {
-            EnvironmentVariable v;
-            r.Text(e, "key", v.Key);
-            r.Text(e, "value", v.Value);
-            env.push_back(v);
-          })) {
-        p.ML.EnvironmentVariables = env;
-      }
-      std::vector<DeviceResource> res;
-      if (r.Array(m, "deviceResources", [&](const json& e) {
-            DeviceResource v;
-            r.Text(e, "name", v.Name);
-            r.Text(e, "path", v.Path);
-            r.Text(e, "type", v.Type);
-            res.push_back(v);
-          })) {
-        p.ML.DeviceResources = res;
-      }
-    });
-    r.Array(pj, "devices", [&](const json& dj) {
-      Device d;
-      ReadDevice(r, dj, d);
-      p.Devices.push_back(std::move(d));
-    });
-    r.Array(pj, "features", [&](const json& fj) {
-      DevicePoolFeature f;
-      r.Text(fj, "name", f.Name);
-      r.Text(fj, "value", f.Value);
-      r.Text(fj, "version", f.Version);
-      r.Text(fj, "firmwareversion", f.FirmwareVersion);
-      r.Array(fj, "configs", [&](const json& cj) {
-        DevicePoolFeatureConfig c;
-        r.Text(cj, "name", c.Name);
-        r.Text(cj, "value", c.Value);
-        f.Configs.push_back(c);
-      });
-      p.Features.push_back(std::move(f));
-    });
-  };
-  return ParseObjectList<DevicePool>(doc, "device pools", "device pool", fill);
+base::Result<std::vector<DevicePool>> ParseDevicePools(const nlohmann::json& doc) {
+  return ParseObjectList<DevicePool>(doc, "device pools", "device pool");
 }
 
-base::Result<std::vector<GlobalResourcePool>> ParseGlobalResourcePools(const json& doc) {
-  auto fill = [](base::jsonio::Reader& r, const json& pj, GlobalResourcePool& p) {
-    r.Text(pj, "id", p.Id);
-    r.Array(pj, "devices", [&](const json& dj) {
-      GlobalResourceDevice d;
-      r.Text(dj, "id", d.Id);
-      r.Text(dj, "name", d.Name);
-      r.Object(dj, "connectivity", [&](const json& c) { ReadConnectivity(r, c, d.Conn); });
-      p.Devices.push_back(std::move(d));
-    });
-    r.Array(pj, "features", [&](const json& fj) {
-      auto f = std::make_shared<GlobalResourceFeature>();
-      ReadFeature(r, fj, *f);
-      p.Features.push_back(f);
-    });
-  };
-  return ParseObjectList<GlobalResourcePool>(doc, "resource pools", "resource pool", fill);
+base::Result<std::vector<GlobalResourcePool>> ParseGlobalResourcePools(const nlohmann::json& doc) {
+  return ParseObjectList<GlobalResourcePool>(doc, "resource pools", "resource pool");
 }
 
 }  // namespace vytrig::device::types

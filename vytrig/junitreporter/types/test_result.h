@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/jsonio/record.h"
 #include "base/result/result.h"
 #include "vytrig/junitreporter/types/junit.h"
 
@@ -23,9 +24,34 @@ struct TestResult {
   std::optional<int64_t> Duration;  // whole seconds
 };
 
-// Decodes the record from its JSON keys ("testCategoryName", "testCaseName",
-// "failure", "error", "skipped", "passed", "duration"); unknown keys are
-// ignored, a key of the wrong kind is an error.
+// The JSON keys of the record and its parts (base/jsonio/record.h).
+template <class C>
+void Fields(C& c, JUnitFailureMessage& r) {
+  c("type", r.Type);
+  c("message", r.Message);
+}
+template <class C>
+void Fields(C& c, JUnitErrorMessage& r) {
+  c("type", r.Type);
+  c("message", r.Message);
+}
+template <class C>
+void Fields(C& c, JUnitSkippedMessage& r) {
+  c("message", r.Message);
+}
+template <class C>
+void Fields(C& c, TestResult& r) {
+  c("testCategoryName", r.TestCategoryName);
+  c("testCaseName", r.TestCaseName);
+  c("failure", r.Failure);
+  c("error", r.Error);
+  c("skipped", r.Skipped);
+  c("passed", r.Passed);
+  c("duration", r.Duration);
+}
+
+// Decodes the record the way the callback API reads it: keys match exactly,
+// unknown keys are ignored, a key of the wrong kind is an error.
 base::Result<TestResult> TestResultFromJson(const nlohmann::json& j);
 
 }  // namespace vytrig::junitreporter::types

@@ -1,9 +1,10 @@
 // The JSON form of the suite records: keys in field order, fields without a
 // key of their own under their field names, bytes as base64, empty lists as
-// null. Reading ignores unknown keys, leaves fields whose key is absent or
-// null as they were, and refuses values that do not fit (a fraction where an
-// integer belongs, a text where a boolean belongs). A record written and read
-// back is complete, which is how deep copies are made. Stateless.
+// null. Reading matches keys without regard to case, ignores unknown keys,
+// leaves fields whose key is absent as they were (null empties a list or the
+// credentials) and refuses values that do not fit (a fraction where an
+// integer belongs). A record written and read back is complete, which is how
+// deep copies are made. Stateless.
 #pragma once
 
 #include <string_view>

@@ -26,6 +26,16 @@ TEST(TestCaseJson, RequireDutDefaultsToTrueAndFalseIsRead) {
   EXPECT_FALSE(noDut.RequiresDUT);
 }
 
+TEST(TestCaseJson, KeysMatchWithoutRegardToCaseAndNullEmptiesALink) {
+  TestCase t;
+  t.Before = {std::make_shared<TestCase>()};
+  ASSERT_TRUE(ReadJson(R"({"ID":"t","RequireDut":false,"EXECUTION":{"Timeout":5},"before":null})", t));
+  EXPECT_EQ(t.Id, "t");
+  EXPECT_FALSE(t.RequiresDUT);
+  EXPECT_EQ(t.Execution.Timeout, 5);
+  EXPECT_TRUE(t.Before.empty());
+}
+
 struct BadValueCase {
   const char* name;
   std::string doc;

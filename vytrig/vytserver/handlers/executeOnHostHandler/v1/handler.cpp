@@ -32,7 +32,7 @@ void ExecuteOnHostRequest::Decode(httprest::FieldReader& in) {
 }
 
 base::Status ExecuteOnHostResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto st = HttpResponseBase::Encode(out); !st) return st;
   if (!Data) return {};
   nlohmann::ordered_json d;
   d["exitCode"] = Data->ExitCode;

@@ -8,35 +8,11 @@ namespace httprest = vytrig::common::httprest;
 
 void SendResultRequest::Decode(httprest::FieldReader& in) {
   RequestBase::Decode(in);
-  in.Object("testResult", [this](httprest::FieldReader& t) {
-    auto& r = TestResult;
-    t.String("testCategoryName", r.TestCategoryName);
-    t.String("testCaseName", r.TestCaseName);
-    bool present = false;
-    runtypes::JUnitFailureMessage failure;
-    t.Object("failure", [&](httprest::FieldReader& f) {
-      f.String("type", failure.Type);
-      f.String("message", failure.Message);
-    }, &present);
-    if (present) r.Failure = failure;
-    present = false;
-    runtypes::JUnitErrorMessage error;
-    t.Object("error", [&](httprest::FieldReader& f) {
-      f.String("type", error.Type);
-      f.String("message", error.Message);
-    }, &present);
-    if (present) r.Error = error;
-    present = false;
-    runtypes::JUnitSkippedMessage skipped;
-    t.Object("skipped", [&](httprest::FieldReader& f) { f.String("message", skipped.Message); }, &present);
-    if (present) r.Skipped = skipped;
-    t.Bool("passed", r.Passed);
-    t.IntOrAbsent("duration", r.Duration);
-  });
+  in.Record("testResult", TestResult);
 }
 
 base::Status SendResultResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto st = HttpResponseBase::Encode(out); !st) return st;
   out["data"] = nlohmann::ordered_json::object();
   return {};
 }
