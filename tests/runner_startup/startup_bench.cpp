@@ -34,11 +34,11 @@ const Installation& Large() {
     const std::string execution =
         R"("execution":{"timeout":60000,"mac":{"cmd":"./run"},"linux":{"cmd":"./run","args":["--id","{{device.id}}"]},"win":{"cmd":"run.bat"}})";
     for (int s = 0; s < 50; ++s) {
-      std::string suite = fmt::format("tests/suite{}_1.{}.0/suite", s, s);
+      std::string key = fmt::format("suite{}_1.{}.0", s, s);
+      std::string suite = "tests/" + key + "/suite";
       in->Write(suite + "/suite.json",
-                fmt::format(R"({{"id":"suite{}","version":"1.{}.0","title":"Suite {}","details":"Bench suite",)"
-                            R"("userDataRequired":false}})",
-                            s, s, s));
+                fmt::format(R"({{"id":"{}","title":"Suite {}","details":"Bench suite","userDataRequired":false}})", key,
+                            s));
       in->Write(suite + "/test_orchestrator.yaml", "Order:\n  - - \"*\"\n");
       for (int g = 0; g < 20; ++g) {
         std::string group = fmt::format("{}/group{:02}", suite, g);
@@ -91,22 +91,22 @@ size_t PlainRead(const Installation& inst) {
 void BM_StaticHello(benchmark::State& state) {
   for (auto _ : state) Timed(state, Program(Fresh(), VYT_STATIC_HELLO));
 }
-BENCHMARK(BM_StaticHello)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StaticHello)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void BM_LinkedHello(benchmark::State& state) {
   for (auto _ : state) Timed(state, Program(Fresh(), VYT_LINKED_HELLO));
 }
-BENCHMARK(BM_LinkedHello)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LinkedHello)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void BM_VersionCommand(benchmark::State& state) {
   for (auto _ : state) Timed(state, Runner(Fresh(), {"version"}));
 }
-BENCHMARK(BM_VersionCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VersionCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_ListSuites(benchmark::State& state) {
   for (auto _ : state) Timed(state, Runner(Fresh(), {"list-suites"}));
 }
-BENCHMARK(BM_ListSuites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ListSuites)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Goals: version within 2x the linked hello and within 5x the static one.
 void BM_StartupRatios(benchmark::State& state) {
@@ -125,7 +125,7 @@ void BM_StartupRatios(benchmark::State& state) {
   state.counters["vs_static"] = Seconds(version) / Seconds(stat);
   state.counters["vs_static_goal"] = 5;
 }
-BENCHMARK(BM_StartupRatios)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_StartupRatios)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_PlainReadLarge(benchmark::State& state) {
   const Installation& inst = Large();
@@ -164,7 +164,7 @@ void BM_LargeRatios(benchmark::State& state) {
   state.counters["cases_vs_read"] = Seconds(cases) / Seconds(linked + read);
   state.counters["vs_read_goal"] = 1.2;
 }
-BENCHMARK(BM_LargeRatios)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LargeRatios)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 }  // namespace vytrig::testing
