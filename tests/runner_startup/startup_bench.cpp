@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/support/runnerinstall/installation.h"
+#include "vytrig/suite/test_tree.h"
 
 namespace vytrig::testing {
 namespace {
@@ -27,30 +28,11 @@ const Installation& Fresh() {
   return *inst;
 }
 
-// 50 suites x 20 groups x 20 test cases, as large installations hold.
 const Installation& Large() {
   static const Installation* inst = [] {
     auto* in = new Installation();
-    const std::string execution =
-        R"("execution":{"timeout":60000,"mac":{"cmd":"./run"},"linux":{"cmd":"./run","args":["--id","{{device.id}}"]},"win":{"cmd":"run.bat"}})";
-    for (int s = 0; s < 50; ++s) {
-      std::string key = fmt::format("suite{}_1.{}.0", s, s);
-      std::string suite = "tests/" + key + "/suite";
-      in->Write(suite + "/suite.json",
-                fmt::format(R"({{"id":"{}","title":"Suite {}","details":"Bench suite","userDataRequired":false}})", key,
-                            s));
-      in->Write(suite + "/test_orchestrator.yaml", "Order:\n  - - \"*\"\n");
-      for (int g = 0; g < 20; ++g) {
-        std::string group = fmt::format("{}/group{:02}", suite, g);
-        in->Write(group + "/group.json", fmt::format(R"({{"id":"g{}","title":"Group {}","details":"Bench group"}})", g, g));
-        for (int c = 0; c < 20; ++c) {
-          in->Write(fmt::format("{}/case{:02}/test.json", group, c),
-                    fmt::format(R"({{"id":"t{}","title":"Test {}","details":"Bench test",{},)"
-                                R"("requiredResources":[{{"name":"peer","features":[{{"name":"wifi","jobSlots":2}}]}}]}})",
-                                c, c, execution));
-        }
-      }
-    }
+    suite::testing::WriteLargeInstallation(
+        [in](const std::string& rel, const std::string& content) { in->Write("tests/" + rel, content); });
     return in;
   }();
   return *inst;

@@ -7,6 +7,7 @@
 
 #include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/json/jsonutil/decode.h"
+#include "kez-sdk/private/protocol/shape/reset.h"
 
 namespace kez::protocol::jsonutil::detail {
 
@@ -14,21 +15,6 @@ namespace sh = shape;
 using json = nlohmann::json;
 
 namespace {
-
-// Sets a scalar slot absent again.
-void ResetScalar(sh::Kind k, void* slot) {
-  switch (k) {
-    case sh::Kind::String: static_cast<sh::StringSlot*>(slot)->reset(); break;
-    case sh::Kind::Integer: static_cast<sh::IntegerSlot*>(slot)->reset(); break;
-    case sh::Kind::Double: static_cast<sh::DoubleSlot*>(slot)->reset(); break;
-    case sh::Kind::Boolean: static_cast<sh::BooleanSlot*>(slot)->reset(); break;
-    case sh::Kind::Blob: static_cast<sh::BlobSlot*>(slot)->reset(); break;
-    case sh::Kind::Timestamp: static_cast<sh::TimestampSlot*>(slot)->reset(); break;
-    case sh::Kind::JSONValue: static_cast<sh::JSONValueSlot*>(slot)->reset(); break;
-    case sh::Kind::Stream: static_cast<sh::StreamSlot*>(slot)->reset(); break;
-    default: break;
-  }
-}
 
 // Where the next value goes; a null type skips it.
 struct Target {
@@ -50,12 +36,7 @@ class Decoder {
     const sh::StructDesc& d = root_.Descriptor();
     for (size_t i : touched_) {
       const sh::FieldDesc& f = d.fields[i];
-      void* slot = sh::SlotOf(root_, f);
-      if (f.type->ops) {
-        f.type->ops->reset(slot);
-      } else {
-        ResetScalar(f.type->kind, slot);
-      }
+      sh::Reset(*f.type, sh::SlotOf(root_, f));
     }
   }
 
