@@ -23,19 +23,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Kept for the whole run and removed at exit.
 const Installation& Fresh() {
-  static const Installation* inst = new Installation();
-  return *inst;
+  static const Installation inst;
+  return inst;
 }
 
 const Installation& Large() {
-  static const Installation* inst = [] {
-    auto* in = new Installation();
+  static const Installation inst;
+  static const bool written = [] {
     suite::testing::WriteLargeInstallation(
-        [in](const std::string& rel, const std::string& content) { in->Write("tests/" + rel, content); });
-    return in;
+        [](const std::string& rel, const std::string& content) { inst.Write("tests/" + rel, content); });
+    return true;
   }();
-  return *inst;
+  (void)written;
+  return inst;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
