@@ -1,8 +1,13 @@
+// SHA384_Init and its kin are deprecated for the providers' fetches, which
+// are what Sha384Direct avoids.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "base/digest/digest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include <stdexcept>
 
@@ -23,6 +28,14 @@ std::string Digest(const EVP_MD* md, std::string_view data) {
 std::string Sha1(std::string_view data) { return Digest(EVP_sha1(), data); }
 std::string Sha256(std::string_view data) { return Digest(EVP_sha256(), data); }
 std::string Sha384(std::string_view data) { return Digest(EVP_sha384(), data); }
+std::string Sha384Direct(std::string_view data) {
+  SHA512_CTX c;
+  unsigned char out[SHA384_DIGEST_LENGTH];
+  if (SHA384_Init(&c) != 1 || SHA384_Update(&c, data.data(), data.size()) != 1 || SHA384_Final(out, &c) != 1) {
+    throw std::runtime_error("digest failed");
+  }
+  return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
 std::string Md5(std::string_view data) { return Digest(EVP_md5(), data); }
 
 std::string HmacSha256(std::string_view key, std::string_view data) {

@@ -1,11 +1,15 @@
 // Decoding throughput of the generic engines against the raw parsers they
 // sit on, on the same bytes in the same run: a 5 MB XML object listing read
 // into generated records beside an expat pass (same namespace processing,
-// handlers that only count elements), and a 5 MB JSON listing beside a plain
-// nlohmann parse. Compare the bytes_per_second columns.
+// handlers that only count elements), and a 5 MB JSON listing beside
+// nlohmann's event parser with handlers that do nothing and beside a full
+// nlohmann parse. Compare the bytes_per_second columns; JSONRatios times the
+// three JSON passes alternately and reports records against each limit
+// (throughput ratios, goal: vs_sax at least 0.5).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -110,5 +114,71 @@ void JSONRawNlohmann(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 BENCHMARK(JSONRawNlohmann)->Unit(benchmark::kMillisecond);
+
+// Handlers that accept every event and keep nothing: the parser's own cost.
+struct NoOpSAX {
+  using json = nlohmann::json;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t) { return true; }
+  bool number_unsigned(json::number_unsigned_t) { return true; }
+  bool number_float(json::number_float_t, const json::string_t&) { return true; }
+  bool string(json::string_t&) { return true; }
+  bool binary(json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(json::string_t&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+bool SAXPass(const std::string& doc) {
+  NoOpSAX sax;
+  return nlohmann::json::sax_parse(doc.data(), doc.data() + doc.size(), &sax, nlohmann::json::input_format_t::json,
+                                   false);
+}
+
+void JSONRawSAX(benchmark::State& state) {
+  const std::string& doc = JSONListing();
+  for (auto _ : state) {
+    if (!SAXPass(doc)) state.SkipWithError("SAX parse failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(JSONRawSAX)->Unit(benchmark::kMillisecond);
+
+// The three JSON passes in turn on the same bytes, so that load on the
+// machine falls on all of them alike.
+void JSONRatios(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string& doc = JSONListing();
+  Clock::duration records{}, sax{}, parse{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      testsvc::ListThingsOutput out;
+      if (!kez::protocol::jsonutil::UnmarshalJSON(out, doc)) state.SkipWithError("decoding failed");
+      benchmark::DoNotOptimize(out);
+    }
+    auto t1 = Clock::now();
+    if (!SAXPass(doc)) state.SkipWithError("SAX parse failed");
+    auto t2 = Clock::now();
+    {
+      auto j = nlohmann::json::parse(doc);
+      benchmark::DoNotOptimize(j);
+    }
+    auto t3 = Clock::now();
+    records += t1 - t0;
+    sax += t2 - t1;
+    parse += t3 - t2;
+  }
+  auto secs = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  // Throughput of records over that of the limit: time of the limit over ours.
+  state.counters["vs_sax"] = secs(sax) / secs(records);
+  state.counters["vs_sax_goal"] = 0.5;
+  state.counters["vs_full_parse"] = secs(parse) / secs(records);
+}
+BENCHMARK(JSONRatios)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -20,7 +20,9 @@ std::string SingleInstanceKey(const std::string& executablePath) {
   std::error_code ec;
   auto resolved = std::filesystem::canonical(install, ec);
   if (!ec) install = resolved.string();
-  return "VYT_" + base::digest::Hex(base::digest::Sha384(install));
+  // The direct digest: this one hash must not cost a command that needs no
+  // other cryptography the loading of OpenSSL's configuration.
+  return "VYT_" + base::digest::Hex(base::digest::Sha384Direct(install));
 }
 
 FileSingleInstance::~FileSingleInstance() {

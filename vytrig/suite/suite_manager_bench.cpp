@@ -16,24 +16,7 @@ namespace {
 const testing::TempTree& Installation() {
   static const testing::TempTree* tree = [] {
     auto* t = new testing::TempTree();
-    const std::string execution =
-        R"("execution":{"timeout":60000,"mac":{"cmd":"./run"},"linux":{"cmd":"./run","args":["--id","{{device.id}}"]},"win":{"cmd":"run.bat"}})";
-    for (int s = 0; s < 50; ++s) {
-      std::string suite = fmt::format("suite{}_1.{}.0", s, s);
-      t->Write(suite + "/suite/suite.json",
-               fmt::format(R"({{"id":"{}","title":"Suite {}","details":"Bench suite","userDataRequired":false}})", suite, s));
-      t->Write(suite + "/suite/test_orchestrator.yaml", "Order:\n  - - \"*\"\n");
-      for (int g = 0; g < 20; ++g) {
-        std::string group = fmt::format("{}/suite/group{:02}", suite, g);
-        t->Write(group + "/group.json", fmt::format(R"({{"id":"g{}","title":"Group {}","details":"Bench group"}})", g, g));
-        for (int c = 0; c < 20; ++c) {
-          t->Write(fmt::format("{}/case{:02}/test.json", group, c),
-                   fmt::format(R"({{"id":"t{}","title":"Test {}","details":"Bench test",{},)"
-                               R"("requiredResources":[{{"name":"peer","features":[{{"name":"wifi","jobSlots":2}}]}}]}})",
-                               c, c, execution));
-        }
-      }
-    }
+    testing::WriteLargeInstallation([t](const std::string& rel, const std::string& content) { t->Write(rel, content); });
     return t;
   }();
   return *tree;

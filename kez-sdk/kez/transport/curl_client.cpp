@@ -14,11 +14,29 @@
 
 namespace kez::transport {
 
+namespace {
+
+// The library's global set-up loads OpenSSL's configuration: it waits for
+// the first handle, as programs make clients at start that may never send.
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
 // One multi handle with its easy handle: the multi keeps the connection
 // cache, so reusing the pair reuses kept-alive connections.
 struct Handle {
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
+  Handle() {
+    GlobalInit();
+    multi = curl_multi_init();
+    easy = curl_easy_init();
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
   ~Handle() {
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
@@ -49,11 +67,6 @@ struct CurlClient::Pool {
 };
 
 namespace {
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string TitleMethod(const std::string& m) {
   std::string out = m;
@@ -408,7 +421,6 @@ class CurlBody final : public platform::Reader, public platform::Closer {
 }  // namespace
 
 CurlClient::CurlClient(CurlClientOptions options) : options_(options), pool_(std::make_shared<Pool>()) {
-  GlobalInit();
   pool_->max_idle = options_.MaxIdle;
 }
 

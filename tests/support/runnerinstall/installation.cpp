@@ -52,15 +52,15 @@ std::string ReadAll(int fd) {
   return out;
 }
 
-pid_t Spawn(const Installation& inst, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int outFd, int errFd) {
+pid_t Spawn(const Installation& inst, const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, int outFd, int errFd) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
     if (outFd >= 0) ::dup2(outFd, 1);
     if (errFd >= 0) ::dup2(errFd, 2);
-    std::string root = inst.Root(), bin = inst.Bin();
+    std::string root = inst.Root(), bin = program;
     if (::chdir(root.c_str()) != 0) ::_exit(126);
     ::setenv("TMPDIR", inst.TmpDir().c_str(), 1);
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
@@ -83,9 +83,18 @@ std::vector<std::string> Installation::Environment(const std::vector<std::string
 }
 
 RunResult Installation::Run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
+  return RunWith(Bin(), args, Environment(env));
+}
+
+RunResult Installation::RunProgram(const std::string& path, const std::vector<std::string>& args) const {
+  return RunWith(path, args, Environment({}));
+}
+
+RunResult Installation::RunWith(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env) const {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  pid_t pid = Spawn(*this, args, Environment(env), out[1], err[1]);
+  pid_t pid = Spawn(*this, program, args, env, out[1], err[1]);
   ::close(out[1]);
   ::close(err[1]);
   RunResult r;
@@ -103,7 +112,7 @@ RunResult Installation::Run(const std::vector<std::string>& args, const std::vec
 pid_t Installation::Start(const std::vector<std::string>& args, const std::string& outputFile) const {
   int out = outputFile.empty() ? ::open("/dev/null", O_WRONLY)
                                : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = Spawn(*this, args, Environment({}), out, out);
+  pid_t pid = Spawn(*this, Bin(), args, Environment({}), out, out);
   ::close(out);
   return pid;
 }

@@ -49,6 +49,9 @@ class Installation {
 
   // Runs the runner with args; stdin is /dev/null.
   RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Runs another program the way Run runs the runner (same folder, same
+  // environment), so that the two can be compared.
+  RunResult RunProgram(const std::string& path, const std::vector<std::string>& args) const;
   // Starts the runner without waiting; returns its pid. Its output and
   // errors go to outputFile (created), or nowhere.
   pid_t Start(const std::vector<std::string>& args, const std::string& outputFile = "") const;
@@ -59,6 +62,8 @@ class Installation {
  private:
   // The variables that point a run at the stand-ins, ahead of the caller's.
   std::vector<std::string> Environment(const std::vector<std::string>& env) const;
+  RunResult RunWith(const std::string& program, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) const;
 
   base::testing::TempDir tmp_;
   std::unique_ptr<tests::support::servicestandins::MetricsService> metrics_;

@@ -7,6 +7,7 @@
 
 #include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/base64.h"
+#include "kez-sdk/private/protocol/json/jsonutil/decode.h"
 #include "kez-sdk/private/protocol/json/jsonutil/jsonutil.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/shape/text_form.h"
@@ -19,9 +20,7 @@ using json = nlohmann::json;
 
 namespace {
 
-// Documents nested deeper than this are refused before they are walked, so
-// that no recursive step (copies, text forms) meets unbounded depth.
-constexpr size_t kMaxDepth = 1000;
+using detail::kMaxDepth;
 
 bool TooDeep(const json& root) {
   std::vector<std::pair<const json*, size_t>> stack{{&root, 1}};
@@ -150,69 +149,16 @@ class Reader {
     if (j.is_null()) return {};
     if (j.is_structured()) return base::Fail(fmt::format("unsupported JSON value ({})", j.dump()));
     if (j.is_string()) {
-      const std::string& s = j.get_ref<const std::string&>();
-      switch (t.kind) {
-        case sh::Kind::String: *static_cast<sh::StringSlot*>(slot) = s; return {};
-        case sh::Kind::Blob: {
-          auto b = Base64Decode(s);
-          if (!b) return base::Fail(b.error());
-          *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*b));
-          return {};
-        }
-        case sh::Kind::Timestamp: {
-          const char* f = tags && tags->timestamp_format ? tags->timestamp_format : kISO8601TimeFormatName;
-          auto tp = ParseTime(f, s);
-          if (!tp) return base::Fail(tp.error());
-          *static_cast<sh::TimestampSlot*>(slot) = *tp;
-          return {};
-        }
-        case sh::Kind::JSONValue: {
-          auto v = DecodeJSONValue(s, NoEscape);
-          if (!v) return base::Fail(v.error());
-          *static_cast<sh::JSONValueSlot*>(slot) = std::make_shared<sh::JSONValue>(std::move(*v));
-          return {};
-        }
-        case sh::Kind::Double: {
-          double v;
-          if (EqualFold(s, "NaN")) {
-            v = std::nan("");
-          } else if (EqualFold(s, "Infinity")) {
-            v = INFINITY;
-          } else if (EqualFold(s, "-Infinity")) {
-            v = -INFINITY;
-          } else {
-            return base::Fail("unknown JSON number value: " + s);
-          }
-          *static_cast<sh::DoubleSlot*>(slot) = v;
-          return {};
-        }
-        default: return Unsupported(t, j);
-      }
+      if (!detail::TakesText(t.kind)) return Unsupported(t, j);
+      return detail::TextInto(t, slot, tags, j.get_ref<const std::string&>());
     }
     if (j.is_number()) {
-      double d = j.get<double>();
-      switch (t.kind) {
-        case sh::Kind::Integer: {
-          double tr = std::trunc(d);
-          if (!std::isfinite(tr) || tr < -9223372036854775808.0 || tr >= 9223372036854775808.0) {
-            return base::Fail(fmt::format("JSON number {} out of range of a 64-bit integer", j.dump()));
-          }
-          *static_cast<sh::IntegerSlot*>(slot) = static_cast<int64_t>(tr);
-          return {};
-        }
-        case sh::Kind::Double: *static_cast<sh::DoubleSlot*>(slot) = d; return {};
-        case sh::Kind::Timestamp: {
-          long double ms = std::trunc(static_cast<long double>(d) * 1000.0L);
-          // Milliseconds that a signed 64-bit count of nanoseconds can hold.
-          if (!std::isfinite(static_cast<double>(ms)) || std::fabs(static_cast<double>(ms)) > 9.2e15) {
-            return base::Fail(fmt::format("unsupported float time representation: {}", j.dump()));
-          }
-          *static_cast<sh::TimestampSlot*>(slot) =
-              sh::TimePoint(std::chrono::milliseconds(static_cast<int64_t>(ms)));
-          return {};
-        }
-        default: return Unsupported(t, j);
+      if (!detail::TakesNumber(t.kind)) return Unsupported(t, j);
+      if (detail::NumberInto(t, slot, j.get<double>())) return {};
+      if (t.kind == sh::Kind::Integer) {
+        return base::Fail(fmt::format("JSON number {} out of range of a 64-bit integer", j.dump()));
       }
+      return base::Fail(fmt::format("unsupported float time representation: {}", j.dump()));
     }
     if (j.is_boolean() && t.kind == sh::Kind::Boolean) {
       *static_cast<sh::BooleanSlot*>(slot) = j.get<bool>();
@@ -225,13 +171,92 @@ class Reader {
 };
 
 base::Status Unmarshal(sh::Record& r, std::string_view body, bool fold) {
+  size_t i = 0;
+  while (i < body.size() && std::isspace(static_cast<unsigned char>(body[i]))) ++i;
+  if (i == body.size()) return {};
+  if (detail::DecodeEvents(r, body.substr(i), fold)) return {};
+  return detail::DecodeTree(r, body, fold);
+}
+
+}  // namespace
+
+namespace detail {
+
+base::Status DecodeTree(sh::Record& r, std::string_view body, bool fold) {
   auto j = ParseFirst(body);
   if (!j) return std::unexpected(j.error());
   if (!*j) return {};
   return Reader(fold).Record(r, **j);
 }
 
-}  // namespace
+bool TakesText(sh::Kind k) {
+  return k == sh::Kind::String || k == sh::Kind::Blob || k == sh::Kind::Timestamp || k == sh::Kind::JSONValue ||
+         k == sh::Kind::Double;
+}
+
+base::Status TextInto(const sh::TypeDesc& t, void* slot, const sh::FieldDesc* tags, const std::string& s) {
+  switch (t.kind) {
+    case sh::Kind::String: *static_cast<sh::StringSlot*>(slot) = s; return {};
+    case sh::Kind::Blob: {
+      auto b = Base64Decode(s);
+      if (!b) return base::Fail(b.error());
+      *static_cast<sh::BlobSlot*>(slot) = std::make_shared<std::string>(std::move(*b));
+      return {};
+    }
+    case sh::Kind::Timestamp: {
+      const char* f = tags && tags->timestamp_format ? tags->timestamp_format : kISO8601TimeFormatName;
+      auto tp = ParseTime(f, s);
+      if (!tp) return base::Fail(tp.error());
+      *static_cast<sh::TimestampSlot*>(slot) = *tp;
+      return {};
+    }
+    case sh::Kind::JSONValue: {
+      auto v = DecodeJSONValue(s, NoEscape);
+      if (!v) return base::Fail(v.error());
+      *static_cast<sh::JSONValueSlot*>(slot) = std::make_shared<sh::JSONValue>(std::move(*v));
+      return {};
+    }
+    case sh::Kind::Double: {
+      double v;
+      if (EqualFold(s, "NaN")) {
+        v = std::nan("");
+      } else if (EqualFold(s, "Infinity")) {
+        v = INFINITY;
+      } else if (EqualFold(s, "-Infinity")) {
+        v = -INFINITY;
+      } else {
+        return base::Fail("unknown JSON number value: " + s);
+      }
+      *static_cast<sh::DoubleSlot*>(slot) = v;
+      return {};
+    }
+    default: return base::Fail(fmt::format("a text does not fit a {} member", sh::KindTypeName(t.kind)));
+  }
+}
+
+bool TakesNumber(sh::Kind k) { return k == sh::Kind::Integer || k == sh::Kind::Double || k == sh::Kind::Timestamp; }
+
+bool NumberInto(const sh::TypeDesc& t, void* slot, double d) {
+  switch (t.kind) {
+    case sh::Kind::Integer: {
+      double tr = std::trunc(d);
+      if (!std::isfinite(tr) || tr < -9223372036854775808.0 || tr >= 9223372036854775808.0) return false;
+      *static_cast<sh::IntegerSlot*>(slot) = static_cast<int64_t>(tr);
+      return true;
+    }
+    case sh::Kind::Double: *static_cast<sh::DoubleSlot*>(slot) = d; return true;
+    case sh::Kind::Timestamp: {
+      long double ms = std::trunc(static_cast<long double>(d) * 1000.0L);
+      // Milliseconds that a signed 64-bit count of nanoseconds can hold.
+      if (!std::isfinite(static_cast<double>(ms)) || std::fabs(static_cast<double>(ms)) > 9.2e15) return false;
+      *static_cast<sh::TimestampSlot*>(slot) = sh::TimePoint(std::chrono::milliseconds(static_cast<int64_t>(ms)));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace detail
 
 base::Status UnmarshalJSON(sh::Record& r, std::string_view body) { return Unmarshal(r, body, false); }
 base::Status UnmarshalJSONCaseInsensitive(sh::Record& r, std::string_view body) { return Unmarshal(r, body, true); }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kez-sdk/private/protocol/scalar_text.h"
+#include "kez-sdk/private/protocol/shape/reset.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 #include "kez-sdk/private/protocol/xml/xmlutil/expat_parser.h"
 #include "kez-sdk/private/protocol/xml/xmlutil/xmlutil.h"
@@ -54,23 +55,6 @@ std::string TypeName(const sh::TypeDesc& t) {
     case sh::Kind::JSONValue: return "JSONValue";
     case sh::Kind::Stream: return "stream";
     default: return std::string(sh::KindTypeName(t.kind));
-  }
-}
-
-// A fresh value in a map slot about to be read again.
-void ResetSlot(const sh::TypeDesc& t, void* slot) {
-  switch (t.kind) {
-    case sh::Kind::Structure:
-    case sh::Kind::List:
-    case sh::Kind::Map: t.ops->reset(slot); return;
-    case sh::Kind::String: static_cast<sh::StringSlot*>(slot)->reset(); return;
-    case sh::Kind::Integer: static_cast<sh::IntegerSlot*>(slot)->reset(); return;
-    case sh::Kind::Double: static_cast<sh::DoubleSlot*>(slot)->reset(); return;
-    case sh::Kind::Boolean: static_cast<sh::BooleanSlot*>(slot)->reset(); return;
-    case sh::Kind::Blob: static_cast<sh::BlobSlot*>(slot)->reset(); return;
-    case sh::Kind::Timestamp: static_cast<sh::TimestampSlot*>(slot)->reset(); return;
-    case sh::Kind::JSONValue: static_cast<sh::JSONValueSlot*>(slot)->reset(); return;
-    case sh::Kind::Stream: static_cast<sh::StreamSlot*>(slot)->reset(); return;
   }
 }
 
@@ -386,7 +370,7 @@ class Decoder {
         ++suppress_;
         for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
           void* slot = c.type->ops->put(c.slot, keys[i]->text);
-          ResetSlot(*c.type->elem, slot);
+          sh::Reset(*c.type->elem, slot);
           OpenTarget(*c.type->elem, slot, nullptr, values[i]->attrs);
           ReplayContent(*values[i]);
           End();
