@@ -25,7 +25,7 @@ void GetContextValueRequest::Decode(httprest::FieldReader& in) {
 std::string Base64(const std::string& bytes) { return base::base64::Encode(bytes); }
 
 base::Status GetContextValueResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto s = HttpResponseBase::Encode(out); !s) return s;
   if (!Data) return {};
   nlohmann::ordered_json data = nlohmann::ordered_json::object();
   data["value"] = Data->Value ? nlohmann::ordered_json(Base64(*Data->Value)) : nlohmann::ordered_json(nullptr);
