@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/clock/clock.h"
 #include "base/uuid/uuid.h"
 
 namespace vytrig::task {
@@ -133,13 +134,12 @@ base::Status CancelRuns(const std::vector<testrun::TestrunPtr>& runs, std::chron
   std::vector<std::string> errors(runs.size());
   std::vector<std::thread> threads;
   threads.reserve(runs.size());
+  // One deadline for all: the limit bounds the whole cancel, not each run.
+  const auto deadline = base::clock::Default().DeadlineAfter(limit);
   for (size_t i = 0; i < runs.size(); ++i) {
     threads.emplace_back([&, i] {
       const auto& run = runs[i];
-      auto until = std::chrono::steady_clock::now() + limit;
-      while (run->PID() != 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      if (run->WaitForExit(deadline)) return;
       pid_t pid = run->PID();
       if (pid == 0) return;
       // The executor has not reaped the child while PID is set, so its
