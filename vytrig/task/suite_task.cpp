@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -131,29 +130,23 @@ base::Status StartSuiteTask::Cancel(std::chrono::nanoseconds limit) {
 }
 
 base::Status CancelRuns(const std::vector<testrun::TestrunPtr>& runs, std::chrono::nanoseconds limit) {
-  std::vector<std::string> errors(runs.size());
-  std::vector<std::thread> threads;
-  threads.reserve(runs.size());
-  // One deadline for all: the limit bounds the whole cancel, not each run.
+  std::vector<std::string> errors;
+  // One deadline for all, so the runs are waited for one after another and
+  // the whole cancel still ends at the limit.
   const auto deadline = base::clock::Default().DeadlineAfter(limit);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&, i] {
-      const auto& run = runs[i];
-      if (run->WaitForExit(deadline)) return;
-      pid_t pid = run->PID();
-      if (pid == 0) return;
-      // The executor has not reaped the child while PID is set, so its
-      // group id cannot have been reused: the whole group goes.
-      if (::kill(-pid, SIGKILL) != 0 && errno != ESRCH) {
-        errors[i] = fmt::format("failed to cancel test case {} with error: {}",
-                                run->TestCaseRecord ? run->TestCaseRecord->Id : "", std::strerror(errno));
-      }
-    });
+  for (const auto& run : runs) {
+    if (run->WaitForExit(deadline)) continue;
+    pid_t pid = run->PID();
+    if (pid == 0) continue;
+    // The executor has not reaped the child while PID is set, so its
+    // group id cannot have been reused: the whole group goes.
+    if (::kill(-pid, SIGKILL) != 0 && errno != ESRCH) {
+      errors.push_back(fmt::format("failed to cancel test case {} with error: {}",
+                                   run->TestCaseRecord ? run->TestCaseRecord->Id : "", std::strerror(errno)));
+    }
   }
-  for (auto& t : threads) t.join();
   std::string joined;
   for (const auto& e : errors) {
-    if (e.empty()) continue;
     if (!joined.empty()) joined += "\n";
     joined += e;
   }
