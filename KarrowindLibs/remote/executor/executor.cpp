@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "KarrowindLibs/remote/executor/remote_executor.h"
+#include "base/clock/clock.h"
 #include "base/timefmt/timefmt.h"
 #include "vytrig/remote/remote_ssh/shell_quote.h"
 
@@ -138,8 +139,8 @@ base::Result<std::shared_ptr<remote_ssh::Client>> NewSshClient(std::shared_ptr<r
                                                                 std::chrono::nanoseconds connectTimeout,
                                                                 const ConnectOptions& options) {
   if (!sshCtx) return base::Fail("sshCtx cannot be nil");
-  auto now = options.Now ? options.Now : [] { return std::chrono::steady_clock::now(); };
-  auto sleep = options.Sleep ? options.Sleep : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  auto now = options.Now ? options.Now : [] { return base::clock::Default().Monotonic(); };
+  auto sleep = options.Sleep ? options.Sleep : [](std::chrono::milliseconds d) { base::clock::Default().SleepFor(d); };
   const auto deadline = now() + connectTimeout;
   std::string last = "no connection was attempted";
   while (!(now() > deadline)) {
