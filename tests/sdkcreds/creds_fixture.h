@@ -16,6 +16,7 @@
 #include "base/testing/scoped_env.h"
 #include "kez-sdk/kez/config.h"
 #include "kez-sdk/kez/defaults/defaults.h"
+#include "base/clock/clock.h"
 #include "kez-sdk/kez/platform/clock.h"
 #include "kez-sdk/private/protocol/timestamp.h"
 
@@ -53,24 +54,10 @@ class CapturedLog {
   std::vector<std::string> lines_;
 };
 
-// A wall clock the test moves by hand.
-class ManualClock {
- public:
-  ManualClock() : guard_([this] { return Now(); }) {}
-  kez::platform::WallTime Now() const {
-    std::lock_guard<std::mutex> g(mu_);
-    return now_;
-  }
-  void Advance(std::chrono::nanoseconds d) {
-    std::lock_guard<std::mutex> g(mu_);
-    now_ += std::chrono::duration_cast<kez::platform::WallTime::duration>(d);
-  }
-
+// A fake clock the test moves by hand, installed as the default while it lives.
+class ManualClock : public base::clock::FakeClock {
  private:
-  mutable std::mutex mu_;
-  kez::platform::WallTime now_ = std::chrono::time_point_cast<kez::platform::WallTime::duration>(
-      kez::platform::WallTime{} + std::chrono::seconds(1'700'000'000));
-  kez::platform::ScopedClock guard_;
+  base::clock::ScopedDefault guard_{*this};
 };
 
 class CredsTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "base/testing/scoped_env.h"
 #include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/credentials/lumocreds/provider.h"
+#include "base/clock/clock.h"
 #include "kez-sdk/kez/platform/clock.h"
 #include "tests/sdkgen/wire_fixture.h"
 #include "tests/sdkservices/standins.h"
@@ -43,8 +44,8 @@ class LumoProvider : public sdkgentest::Wire {
 
   base::testing::ScopedEnv env_{kHomeVar};
   base::testing::TempDir home;
-  kez::platform::WallTime now = kez::platform::WallTime{} + std::chrono::seconds(1'700'000'000);
-  kez::platform::ScopedClock clock{[this] { return now; }};
+  base::clock::FakeClock clock;  // starts at 1'700'000'000 s
+  base::clock::ScopedDefault useClock{clock};
   kez::credentials::CredentialsPtr creds_;
 };
 

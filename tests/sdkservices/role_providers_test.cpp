@@ -10,6 +10,7 @@
 #include "kez-sdk/kez/credentials/stavikcreds/assume_role_provider.h"
 #include "kez-sdk/kez/credentials/stavikcreds/web_identity_provider.h"
 #include "kez-sdk/internal/sdkrand/sdkrand.h"
+#include "base/clock/clock.h"
 #include "kez-sdk/kez/platform/clock.h"
 #include "tests/sdkgen/wire_fixture.h"
 #include "tests/sdkservices/standins.h"
@@ -29,8 +30,8 @@ const kez::platform::WallTime kExpiration = kez::platform::WallTime{} + std::chr
 
 class RoleProviders : public sdkgentest::Wire {
  protected:
-  kez::platform::WallTime now = kez::platform::WallTime{} + std::chrono::seconds(1'700'000'000);
-  kez::platform::ScopedClock clock{[this] { return now; }};
+  base::clock::FakeClock clock;  // starts at 1'700'000'000 s
+  base::clock::ScopedDefault useClock{clock};
 
   // The provider the session would make, over the fixture's configuration.
   sc::AssumeRoleProvider& AssumeRole(const std::vector<sc::AssumeRoleOption>& options = {}) {
@@ -67,7 +68,7 @@ TEST_F(RoleProviders, AssumeRoleAsksWithEverySettingAndSignsWithTheCallersKeys) 
   const auto r = server.Requests().at(0);
   auto st = tests::support::servicestandins::VerifySignature(r, {"AKID", "SECRET", "r1", "stavik"});
   EXPECT_TRUE(st) << st.error().What();
-  const std::string session = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
+  const std::string session = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(clock.Now().time_since_epoch()).count());
   EXPECT_EQ(Sent(0), (std::map<std::string, std::string>{
                          {"Action", "AssumeRole"},
                          {"DurationSeconds", "900"},
@@ -82,7 +83,7 @@ TEST_F(RoleProviders, AssumeRoleAsksWithEverySettingAndSignsWithTheCallersKeys) 
                          {"Version", "2011-06-15"},
                      }));
 
-  now += 1s;
+  clock.Advance(1s);
   ASSERT_EQ(p.Retrieve().second, nullptr);
   EXPECT_EQ(Sent(1).at("RoleSessionName"), session) << "the first retrieval settles the session name";
 }
@@ -237,7 +238,7 @@ TEST_F(WebIdentity, TheTokenFileIsReadAtEachRetrievalAndSentUnsigned) {
   EXPECT_EQ(p->ExpiresAt(), kExpiration - 1min);
 
   dir.Write("token", "token-two");
-  now += 1s;
+  clock.Advance(1s);
   ASSERT_EQ(p->Retrieve().second, nullptr);
   auto first = Sent(0), second = Sent(1);
   EXPECT_EQ(first.at("WebIdentityToken"), "token-one");

@@ -2,6 +2,7 @@
 // address and query, the signature, retries and the failures it reports.
 #include <gtest/gtest.h>
 
+#include "base/clock/clock.h"
 #include "KarrowindLibs/kezutils/signed_http.h"
 #include "KarrowindLibs/kezutils/sigvApi/sigv_api.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
@@ -82,18 +83,27 @@ TEST(SignedCallTest, RetriesWhatMayPassAndReturnsTheRest) {
     std::vector<Reply> script;
     int wantStatus;  // 0: the call fails
     size_t wantRequests;
+    std::chrono::milliseconds wantWaited;  // between attempts, growing
   };
   const Case cases[] = {
+      // The transport itself sends again, at once, when a reused connection
+      // is dropped before any answer: two waits for four requests.
       {"5xx, 429 and a dropped connection are retried",
-       {Reply::Status(500), Reply::Status(429), Reply::ResetConnection(), Reply::Status(200)}, 200, 4},
-      {"a closed connection is retried", {Reply::CloseConnection(), Reply::Status(200)}, 200, 2},
-      {"501 is not retried", {Reply::Status(501)}, 501, 1},
-      {"4xx comes back as it is", {Reply::Status(403, R"({"Message":"denied"})")}, 403, 1},
-      {"retries used up", {Reply::Status(503), Reply::Status(503), Reply::Status(502), Reply::Status(500)}, 0, 4},
+       {Reply::Status(500), Reply::Status(429), Reply::ResetConnection(), Reply::Status(200)}, 200, 4, 300ms},
+      {"a closed connection is retried", {Reply::CloseConnection(), Reply::Status(200)}, 200, 2, 100ms},
+      {"501 is not retried", {Reply::Status(501)}, 501, 1, 0ms},
+      {"4xx comes back as it is", {Reply::Status(403, R"({"Message":"denied"})")}, 403, 1, 0ms},
+      {"retries used up", {Reply::Status(503), Reply::Status(503), Reply::Status(502), Reply::Status(500)}, 0, 4,
+       700ms},
   };
+  // The waits between attempts pass at once; the attempts are real.
+  base::clock::FakeClock clock;
+  clock.SetAdvanceOnSleep(true);
+  base::clock::ScopedDefault useClock(clock);
   for (const auto& c : cases) {
     UpdateService service;
     service.Server().Script(c.script);
+    auto start = clock.Monotonic();
     auto response = Handle(service.BaseUri(), CloudTestSuitesEndPointType::TestSuite).Call();
     if (c.wantStatus == 0) {
       ASSERT_FALSE(response) << c.name;
@@ -103,10 +113,14 @@ TEST(SignedCallTest, RetriesWhatMayPassAndReturnsTheRest) {
       EXPECT_EQ((*response)->StatusCode, c.wantStatus) << c.name;
     }
     EXPECT_EQ(service.Requests().size(), c.wantRequests) << c.name;
+    EXPECT_EQ(clock.Monotonic() - start, c.wantWaited) << c.name;
   }
 }
 
 TEST(SignedCallTest, UnreachableOrSilentServiceEndsWithinTheTimeLimits) {
+  base::clock::FakeClock clock;
+  clock.SetAdvanceOnSleep(true);
+  base::clock::ScopedDefault useClock(clock);
   std::string base;
   {
     UpdateService gone;

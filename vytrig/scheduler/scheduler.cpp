@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "base/clock/clock.h"
 #include "base/queue/blocking_queue.h"
+#include "base/threadset/thread_set.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/testrun/testrun.h"
 #include "vytrig/vytContext/context.h"
@@ -53,7 +55,8 @@ struct PoolQueue {
 
 class Sched : public Scheduler {
  public:
-  Sched(Dependencies d, SchedulerOptions o) : deps_(std::move(d)), options_(o) {}
+  Sched(Dependencies d, SchedulerOptions o)
+      : deps_(std::move(d)), options_(o), clock_(o.Clock ? *o.Clock : base::clock::Default()) {}
   ~Sched() override;
 
   void ScheduleTask(const task::TestTaskPtr& task) override;
@@ -67,21 +70,17 @@ class Sched : public Scheduler {
   // Ends a run that can never get its resources, without executing it.
   void GiveUp(const testrun::TestrunPtr& run, const task::TestTaskPtr& task, const base::Error& cause);
   void CheckToStopOnFirstFailure(const testrun::Testrun& run);
-  void StartRunThread(std::function<void()> body);
-  void ReapFinished();
   uint64_t ReleaseGeneration();
   void NotifyRelease();
 
   Dependencies deps_;
   SchedulerOptions options_;
+  base::clock::Clock& clock_;
 
   std::mutex lock_;  // the enqueue lock; guards testsQueue_
   std::map<std::string, std::unique_ptr<PoolQueue>> testsQueue_;
 
-  std::mutex runsMu_;
-  std::map<uint64_t, std::thread> runThreads_;
-  std::vector<uint64_t> finished_;
-  uint64_t nextRunId_ = 0;
+  base::ThreadSet runThreads_;
 
   // Bumped whenever job slots are given back, so that a monitor whose
   // whole queue waits for busy resources sleeps instead of spinning.
@@ -101,12 +100,7 @@ Sched::~Sched() {
   for (auto& [_, q] : testsQueue_) {
     if (q->monitor.joinable()) q->monitor.join();
   }
-  std::map<uint64_t, std::thread> runs;
-  {
-    std::lock_guard lock(runsMu_);
-    runs.swap(runThreads_);
-  }
-  for (auto& [_, t] : runs) t.join();
+  runThreads_.JoinAll();
 }
 
 void Sched::ScheduleTask(const task::TestTaskPtr& task) {
@@ -159,7 +153,6 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
   size_t putBacks = 0;
   uint64_t seenGen = ReleaseGeneration();
   while (true) {
-    ReapFinished();
     testrun::TestrunPtr run = q->queue.Pop();
     if (!run) return;
     auto found = deps_.TaskManager->SearchTask(run->TaskId);
@@ -214,7 +207,7 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
         // slots to come back rather than spin.
         if (++putBacks > q->queue.Size()) {
           std::unique_lock lock(releaseMu_);
-          releaseCv_.wait_for(lock, options_.BusyRetry, [&] { return releaseGen_ != seenGen || closing_; });
+          clock_.WaitFor(lock, releaseCv_, options_.BusyRetry, [&] { return releaseGen_ != seenGen || closing_; });
           seenGen = releaseGen_;
           putBacks = 0;
         }
@@ -225,34 +218,9 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
     }
     putBacks = 0;
     run->DevicePool = task->DevicePool();
-    StartRunThread([this, run, task, tookSlots] { ExecuteTest(run, task, tookSlots); });
-    std::this_thread::sleep_for(options_.StartGap);
+    runThreads_.Spawn([this, run, task, tookSlots] { ExecuteTest(run, task, tookSlots); });
+    clock_.SleepFor(options_.StartGap);
   }
-}
-
-void Sched::StartRunThread(std::function<void()> body) {
-  std::lock_guard lock(runsMu_);
-  uint64_t id = nextRunId_++;
-  runThreads_[id] = std::thread([this, id, body = std::move(body)] {
-    body();
-    std::lock_guard l(runsMu_);
-    finished_.push_back(id);
-  });
-}
-
-void Sched::ReapFinished() {
-  std::vector<std::thread> done;
-  {
-    std::lock_guard lock(runsMu_);
-    for (auto id : finished_) {
-      auto it = runThreads_.find(id);
-      if (it == runThreads_.end()) continue;
-      done.push_back(std::move(it->second));
-      runThreads_.erase(it);
-    }
-    finished_.clear();
-  }
-  for (auto& t : done) t.join();
 }
 
 void Sched::GiveUp(const testrun::TestrunPtr& run, const task::TestTaskPtr& task, const base::Error& cause) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/clock/clock.h"
 #include "vytrig/device/manager.h"
 #include "vytrig/executor/executor.h"
 #include "vytrig/task/suite_task.h"
@@ -43,6 +44,8 @@ struct SchedulerOptions {
   // Longest wait of a monitor whose whole queue waits for busy resources
   // before it tries again without a release having been seen.
   std::chrono::milliseconds BusyRetry{1000};
+  // Paces starts and bounds the busy wait; the default clock when null.
+  base::clock::Clock* Clock = nullptr;
 };
 
 struct Dependencies {

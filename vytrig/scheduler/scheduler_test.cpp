@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock/clock.h"
 #include "base/testing/process_alive.h"
 #include "vytrig/scheduler/scheduler_fixture.h"
 
@@ -116,6 +117,32 @@ TEST_F(SchedulerTest, TwoDevicesBoundConcurrencyAndStartsArePaced) {
   }
   EXPECT_GE(starts.back() - starts.front(), std::chrono::milliseconds(4 * 80));
   for (auto r : Verdicts(*t)) EXPECT_EQ(r, ExecutionResult::Passed);
+}
+
+TEST_F(SchedulerTest, ThePauseBetweenStartsIsKeptOnTheSchedulersClock) {
+  base::clock::FakeClock clock;
+  SchedulerOptions paced;
+  paced.StartGap = std::chrono::hours(1);
+  paced.Clock = &clock;
+  Surroundings s({{"pool", 2}}, {}, paced);
+  std::string pass = s.Script("pass", "exit 0");
+  auto t = s.Task("pool", Surroundings::Suite("g", {Surroundings::Case("a", pass), Surroundings::Case("b", pass)}));
+  std::thread scheduling([&] { s.sched->ScheduleTask(t); });
+  // The first run has started and the monitor pauses: the second, though a
+  // device is free, waits for the pause to pass.
+  clock.AwaitWaiters(1);
+  auto runs = t->TestRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[0]->Device.has_value());
+  EXPECT_FALSE(runs[1]->Device.has_value());
+  clock.Advance(std::chrono::hours(1));
+  // After the second start the monitor pauses again; the task completes
+  // without more time passing.
+  scheduling.join();
+  EXPECT_EQ(Verdicts(*t), (std::vector<ExecutionResult>{ExecutionResult::Passed, ExecutionResult::Passed}));
+  // The scheduler is destroyed only once its monitor's pause has passed.
+  clock.AwaitWaiters(1);
+  clock.Advance(std::chrono::hours(1));
 }
 
 TEST_F(SchedulerTest, NoDeviceIsUsedByTwoRunsAtOnceUnderLoad) {

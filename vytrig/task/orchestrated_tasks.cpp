@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/clock/clock.h"
 #include "base/uuid/uuid.h"
 #include "vytrig/testrun/testrun.h"
 
@@ -292,7 +293,7 @@ base::Status Test::Cancel(const ResultQueuePtr& q) {
     return {};
   }
   cancelWaiter_ = std::thread([run, q] {
-    while (run->PID() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)run->WaitForExit(base::clock::kNever);
     q->Push(std::nullopt);
   });
   return {};

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "base/clock/clock.h"
 #include "base/uuid/uuid.h"
 
 namespace vytrig::task {
@@ -130,30 +130,23 @@ base::Status StartSuiteTask::Cancel(std::chrono::nanoseconds limit) {
 }
 
 base::Status CancelRuns(const std::vector<testrun::TestrunPtr>& runs, std::chrono::nanoseconds limit) {
-  std::vector<std::string> errors(runs.size());
-  std::vector<std::thread> threads;
-  threads.reserve(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&, i] {
-      const auto& run = runs[i];
-      auto until = std::chrono::steady_clock::now() + limit;
-      while (run->PID() != 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      pid_t pid = run->PID();
-      if (pid == 0) return;
-      // The executor has not reaped the child while PID is set, so its
-      // group id cannot have been reused: the whole group goes.
-      if (::kill(-pid, SIGKILL) != 0 && errno != ESRCH) {
-        errors[i] = fmt::format("failed to cancel test case {} with error: {}",
-                                run->TestCaseRecord ? run->TestCaseRecord->Id : "", std::strerror(errno));
-      }
-    });
+  std::vector<std::string> errors;
+  // One deadline for all, so the runs are waited for one after another and
+  // the whole cancel still ends at the limit.
+  const auto deadline = base::clock::Default().DeadlineAfter(limit);
+  for (const auto& run : runs) {
+    if (run->WaitForExit(deadline)) continue;
+    pid_t pid = run->PID();
+    if (pid == 0) continue;
+    // The executor has not reaped the child while PID is set, so its
+    // group id cannot have been reused: the whole group goes.
+    if (::kill(-pid, SIGKILL) != 0 && errno != ESRCH) {
+      errors.push_back(fmt::format("failed to cancel test case {} with error: {}",
+                                   run->TestCaseRecord ? run->TestCaseRecord->Id : "", std::strerror(errno)));
+    }
   }
-  for (auto& t : threads) t.join();
   std::string joined;
   for (const auto& e : errors) {
-    if (e.empty()) continue;
     if (!joined.empty()) joined += "\n";
     joined += e;
   }

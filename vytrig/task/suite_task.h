@@ -122,8 +122,9 @@ std::shared_ptr<StartSuiteTask> NewStartSuiteTask(const std::string& execId, con
                                                   std::vector<filter::TestFilterPtr> filters,
                                                   std::vector<std::string> testsToSkip);
 
-// Waits up to `limit` for each run's process to end, then kills the
-// process groups still running. Errors are joined by line breaks.
+// Waits up to `limit` (on the default clock) for the runs' processes to
+// end, then kills the process groups still running. Errors are joined by
+// line breaks.
 base::Status CancelRuns(const std::vector<testrun::TestrunPtr>& runs, std::chrono::nanoseconds limit);
 
 }  // namespace vytrig::task

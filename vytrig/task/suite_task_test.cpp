@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock/clock.h"
 #include "base/process/process.h"
 #include "vytrig/task/task_manager.h"
 #include "vytrig/vytserver/config/server_config.h"
@@ -113,9 +114,15 @@ TEST_F(SuiteTaskTest, CancelWaitsForEndedProcessesAndKillsOverdueOnes) {
   busy->SetPID((*proc)->Pid());
   auto t2 = Make({}, {});
   t2->AddTestRun(busy);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(t2->Cancel(std::chrono::milliseconds(150)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  base::clock::FakeClock clock;
+  base::clock::ScopedDefault useClock(clock);
+  std::thread canceller([&] { EXPECT_TRUE(t2->Cancel(std::chrono::minutes(5))); });
+  clock.AwaitWaiters(1);
+  clock.Advance(std::chrono::minutes(5) - std::chrono::nanoseconds(1));
+  // Not yet at the limit: the process is left alone.
+  EXPECT_FALSE((*proc)->WaitFor(std::chrono::milliseconds(20)).has_value());
+  clock.Advance(std::chrono::nanoseconds(1));
+  canceller.join();
   auto st = (*proc)->WaitFor(std::chrono::seconds(5));
   ASSERT_TRUE(st.has_value());
   EXPECT_FALSE(st->exited);
@@ -127,12 +134,13 @@ TEST_F(SuiteTaskTest, CancelDoesNotKillAProcessThatEndsInTime) {
   run->SetPID(999999);  // never signalled: PID goes back to 0 first
   auto t = Make({}, {});
   t->AddTestRun(run);
-  std::thread ender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    run->SetPID(0);
-  });
-  EXPECT_TRUE(t->Cancel(std::chrono::seconds(10)));
-  ender.join();
+  // Time stands still: only the process's end can release the cancel.
+  base::clock::FakeClock clock;
+  base::clock::ScopedDefault useClock(clock);
+  std::thread canceller([&] { EXPECT_TRUE(t->Cancel(std::chrono::seconds(10))); });
+  clock.AwaitWaiters(1);
+  run->SetPID(0);
+  canceller.join();
 }
 
 TEST_F(SuiteTaskTest, TaskManagerStoresSearchesAndCancels) {

@@ -81,6 +81,19 @@ bool Testrun::SetReportIfAbsent(ExecutionReport report) {
   return true;
 }
 
+void Testrun::SetPID(pid_t pid) {
+  {
+    std::lock_guard lock(exitMu_);
+    pid_.store(pid);
+  }
+  exitCv_.notify_all();
+}
+
+bool Testrun::WaitForExit(base::clock::MonoTime deadline, base::clock::Clock& clock) {
+  std::unique_lock lock(exitMu_);
+  return clock.WaitUntil(lock, exitCv_, deadline, [&] { return pid_.load() == 0; });
+}
+
 bool Testrun::IsCompleted() const {
   std::lock_guard lock(reportMu_);
   return report_.has_value();

@@ -3,13 +3,15 @@
 // context and its verdict. The maker owns it (shared); the executor, the
 // test-run tracker, the callback handlers and the reporter hold references.
 // Fields are written before the process starts and only read afterwards,
-// except Report, AddedJunitResult and PID, which are safe from any thread.
+// except Report, AddedJunitResult and PID (with WaitForExit), which are safe
+// from any thread.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/clock/clock.h"
 #include "base/result/result.h"
 #include "vytrig/config/config.h"
 #include "vytrig/device/types/types.h"
@@ -78,8 +81,12 @@ class Testrun : public vytserver::runtypes::TestRun {
   bool AddedJunitResult() const { return addedJunitResult_.load(); }
   void SetAddedJunitResult(bool v) { addedJunitResult_.store(v); }
 
+  // The test-case process while it runs; 0 before and once it has ended.
   pid_t PID() const { return pid_.load(); }
-  void SetPID(pid_t pid) { pid_.store(pid); }
+  void SetPID(pid_t pid);
+  // Waits until PID is 0 or the deadline (on `clock`) has passed; true when
+  // the process has ended.
+  [[nodiscard]] bool WaitForExit(base::clock::MonoTime deadline, base::clock::Clock& clock = base::clock::Default());
 
   void SetDevice(std::optional<device::types::Device> d) { Device = std::move(d); }
   void SetTimeoutSeconds(double s) { TimeoutSeconds = s; }
@@ -116,6 +123,8 @@ class Testrun : public vytserver::runtypes::TestRun {
   std::optional<ExecutionReport> report_;
   std::atomic<bool> addedJunitResult_{false};
   std::atomic<pid_t> pid_{0};
+  std::mutex exitMu_;  // taken by SetPID so that WaitForExit misses no end
+  std::condition_variable exitCv_;
 };
 using TestrunPtr = std::shared_ptr<Testrun>;
 

@@ -3,10 +3,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "base/clock/clock.h"
 #include "vytrig/vytserver/config/server_config.h"
 
 namespace vytrig::testrun {
@@ -75,6 +77,27 @@ TEST_F(TestrunTest, NewRunIsEmptyAndReportIsSetOnce) {
   EXPECT_EQ(run->Report()->Result, ExecutionResult::Passed);
   EXPECT_EQ(String(ExecutionResult::TimedOut), "Execution Timed Out");
   EXPECT_EQ(String(ExecutionResult::Skipped), "Test Skipped");
+}
+
+TEST_F(TestrunTest, WaitForExitEndsWithTheProcessOrAtTheDeadline) {
+  base::clock::FakeClock clock;
+  auto run = Make({});
+  EXPECT_TRUE(run->WaitForExit(clock.Monotonic(), clock)) << "no process: ended already";
+
+  run->SetPID(4242);
+  EXPECT_FALSE(run->WaitForExit(clock.Monotonic(), clock)) << "a deadline already passed";
+  std::atomic<int> answer{-1};
+  std::thread late([&] { answer = run->WaitForExit(clock.DeadlineAfter(std::chrono::minutes(1)), clock); });
+  clock.AwaitWaiters(1);
+  clock.Advance(std::chrono::minutes(1));
+  late.join();
+  EXPECT_EQ(answer, 0);
+
+  std::thread inTime([&] { answer = run->WaitForExit(clock.DeadlineAfter(std::chrono::minutes(1)), clock); });
+  clock.AwaitWaiters(1);
+  run->SetPID(0);
+  inTime.join();
+  EXPECT_EQ(answer, 1);
 }
 
 TEST_F(TestrunTest, ConcurrentVerdictWritersLeaveExactlyOneWinner) {

@@ -1,9 +1,8 @@
 #include "KarrowindLibs/kezutils/sigvApi/sigv_api.h"
 
-#include <thread>
-
 #include <fmt/format.h>
 
+#include "base/clock/clock.h"
 #include "KarrowindLibs/kezutils/signed_http.h"
 #include "kez-sdk/kez/signer/v4/query.h"
 #include "kez-sdk/kez/signer/v4/signer.h"
@@ -87,7 +86,7 @@ base::Result<kez::transport::ResponsePtr> SigVAPI::Call() const {
     if (!again) return response;
     if (response) (void)ReadAndClose(*response);
     if (retry == kMaxRetries) return base::Fail(kUnreachable);
-    std::this_thread::sleep_for(RetryWait(retry));
+    base::clock::Default().SleepFor(RetryWait(retry));
   }
 }
 

@@ -1,11 +1,14 @@
 #include "KarrowindLibs/remote/executor/executor.h"
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "KarrowindLibs/remote/executor/remote_executor.h"
+#include "base/clock/clock.h"
 #include "base/timefmt/timefmt.h"
 #include "vytrig/remote/remote_ssh/shell_quote.h"
 
@@ -20,6 +23,11 @@ std::string ErrorText(const CommandError& e) {
 }
 
 namespace {
+
+bool EndedByItself(const CommandError& e) {
+  const auto* exit = std::get_if<ExitError>(&e);
+  return exit && exit->ExitCode != 128 + SIGKILL;
+}
 
 class AsyncRemoteExecutor : public AsyncCommandController {
  public:
@@ -40,8 +48,17 @@ class AsyncRemoteExecutor : public AsyncCommandController {
   }
 
   base::Status Kill() override {
-    if (auto s = session_->Signal("KILL"); !s) return s;
-    status_ = kKilled;
+    // Marked before the signal goes, so that the end the signal causes
+    // cannot be recorded first; an end seen before stays.
+    int running = kRunning;
+    const bool marked = status_.compare_exchange_strong(running, kKilled);
+    if (auto s = session_->Signal("KILL"); !s) {
+      if (marked) {
+        int killed = kKilled;
+        status_.compare_exchange_strong(killed, kRunning);
+      }
+      return s;
+    }
     return session_->Close();
   }
 
@@ -65,11 +82,10 @@ class AsyncRemoteExecutor : public AsyncCommandController {
           base::Error("failed to kill command " + commandLine_ + " after timeout: " + killed.error().What()));
     }
     lock.lock();
-    // The command's own end wins when it came during the kill; the end of
-    // the session the kill closed does not count as one.
-    if (mailbox_ && (mailbox_->has_value() || std::holds_alternative<ExitError>(mailbox_->error()))) {
-      return *mailbox_;
-    }
+    // The command's own end wins when it came during the kill; neither the
+    // end of the session the kill closed nor the KILL signal it sent counts
+    // as one.
+    if (mailbox_ && (mailbox_->has_value() || EndedByItself(mailbox_->error()))) return *mailbox_;
     return std::unexpected(TimeoutError(timeout));
   }
 
@@ -85,14 +101,20 @@ class AsyncRemoteExecutor : public AsyncCommandController {
     });
   }
 
+  // A kill already marked keeps its mark.
+  void SetEnd(int status) {
+    int running = kRunning;
+    status_.compare_exchange_strong(running, status);
+  }
+
   CommandStatus SessionEnd() {
     auto waited = session_->Wait();
     if (waited) {
-      status_ = kDone;
+      SetEnd(kDone);
       return {};
     }
     if (waited.error().ExitStatus) {
-      status_ = kExitedWithError;
+      SetEnd(kExitedWithError);
       int code = *waited.error().ExitStatus;
       return std::unexpected(ExitError{std::move(waited.error()), code});
     }
@@ -117,8 +139,8 @@ base::Result<std::shared_ptr<remote_ssh::Client>> NewSshClient(std::shared_ptr<r
                                                                 std::chrono::nanoseconds connectTimeout,
                                                                 const ConnectOptions& options) {
   if (!sshCtx) return base::Fail("sshCtx cannot be nil");
-  auto now = options.Now ? options.Now : [] { return std::chrono::steady_clock::now(); };
-  auto sleep = options.Sleep ? options.Sleep : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  auto now = options.Now ? options.Now : [] { return base::clock::Default().Monotonic(); };
+  auto sleep = options.Sleep ? options.Sleep : [](std::chrono::milliseconds d) { base::clock::Default().SleepFor(d); };
   const auto deadline = now() + connectTimeout;
   std::string last = "no connection was attempted";
   while (!(now() > deadline)) {

@@ -98,7 +98,7 @@ class Executor {
 struct ConnectOptions {
   std::chrono::milliseconds PerDialTimeout{2000};  // per connection attempt
   std::chrono::milliseconds RetryPause{10000};     // after a failed attempt
-  // The clock and the pause between attempts; absent: the real ones.
+  // The clock and the pause between attempts; absent: the default clock's.
   std::function<std::chrono::steady_clock::time_point()> Now;
   std::function<void(std::chrono::milliseconds)> Sleep;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/clock/clock.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 #include "kez-sdk/kez/request/request.h"
 #include "kez-sdk/kez/transport/errors.h"
@@ -71,8 +72,9 @@ TEST(BuildContentLength, Table) {
 }
 
 TEST(ValidateReqSig, ResignsOnlyOldSignedRequests) {
-  auto now = std::chrono::system_clock::now();
-  platform::ScopedClock clock([&] { return now; });
+  base::clock::FakeClock clock;
+  base::clock::ScopedDefault useClock(clock);
+  const auto now = clock.Now();
   struct Case {
     std::chrono::minutes age;
     bool anonymous;

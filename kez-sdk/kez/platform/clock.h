@@ -1,28 +1,14 @@
-// The SDK's wall clock, replaceable in tests so that time-dependent steps
-// (request age, credential expiry) run without waiting. Now() may be called
-// from any thread; replacing the clock is for test set-up only.
+// The SDK's wall clock: the system's one clock (base/clock), so that a test
+// installing a fake clock there moves request ages and credential expiry
+// without waiting. Now() may be called from any thread.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <utility>
+#include "base/clock/clock.h"
 
 namespace kez::platform {
 
-using WallTime = std::chrono::system_clock::time_point;
+using WallTime = base::clock::WallTime;
 
-WallTime Now();
-
-// Installs fn as the clock until the returned guard is destroyed.
-class ScopedClock {
- public:
-  explicit ScopedClock(std::function<WallTime()> fn);
-  ~ScopedClock();
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
-
- private:
-  std::function<WallTime()> previous_;
-};
+inline WallTime Now() { return base::clock::Default().Now(); }
 
 }  // namespace kez::platform

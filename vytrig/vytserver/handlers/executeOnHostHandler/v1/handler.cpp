@@ -64,7 +64,7 @@ Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommand
                       [] { return std::make_unique<ExecuteOnHostRequest>(); }),
                   serverConfig),
       hostOptions_(std::move(options)) {
-  if (!hostOptions_.Now) hostOptions_.Now = [] { return std::chrono::system_clock::now(); };
+  if (!hostOptions_.Clock) hostOptions_.Clock = &base::clock::Default();
 }
 
 namespace {
@@ -118,7 +118,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
     return base::Fail("failed to locate executable file " + s.executableAbsFilePath);
   }
 
-  std::string stamp = OutputTimestamp(hostOptions_.Now());
+  std::string stamp = OutputTimestamp(hostOptions_.Clock->Now());
   auto resolve = [&](const std::string& name, const char* suffix) {
     std::string p = name.empty() ? stamp + suffix : name;
     if (p.front() != '/') p = (fs::path(s.testArtifactsDir) / p).string();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock/clock.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::executeOnHostHandler::v1 {
@@ -58,8 +59,9 @@ struct HostCommandOptions {
   // How long output is still collected after the program has ended, for
   // processes it left behind that hold its outputs open.
   std::chrono::milliseconds OutputGrace{2000};
-  // Local time of the request, for default output names (tests fix it).
-  std::function<std::chrono::system_clock::time_point()> Now;
+  // Gives the local time of the request, for default output names; the
+  // default clock when null.
+  base::clock::Clock* Clock = nullptr;
 };
 
 class Handler : public common::v1::types::HandlerBase {

@@ -54,7 +54,7 @@ class ExecuteOnHostTest : public ::testing::Test {
     config_ = *config;
     HostCommandOptions o;
     o.OutputGrace = 200ms;
-    o.Now = [] { return std::chrono::system_clock::from_time_t(1700000000) + 123ms; };
+    o.Clock = &clock_;
     handler_ = NewHandler(config_, o);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -79,6 +79,8 @@ class ExecuteOnHostTest : public ::testing::Test {
   fs::path root_, testDir_, artifacts_;
   std::shared_ptr<testRunTracker::TestRunTracker> tracker_;
   std::shared_ptr<config::ServerConfig> config_;
+  // Fixes the request time that default output names carry.
+  base::clock::FakeClock clock_{std::chrono::system_clock::from_time_t(1700000000) + 123ms};
   std::shared_ptr<Handler> handler_;
 };
 

@@ -18,13 +18,13 @@ base::Status SendResultResponseWrapper::Encode(nlohmann::ordered_json& out) cons
 }
 
 Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-                 Clock now)
+                 base::clock::Clock& clock)
     : HandlerBase(common::v1::types::MakeServerHandlerBase(
                       *serverConfig, [] { return std::make_unique<Session>(); },
                       [] { return std::make_unique<SendResultRequest>(); }),
                   serverConfig),
       results_(std::move(results)),
-      now_(now ? std::move(now) : Clock([] { return std::chrono::system_clock::now(); })) {}
+      clock_(clock) {}
 
 base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
   auto& s = httprest::SessionAs<Session>(state);
@@ -44,7 +44,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   if (result.TestCategoryName.empty()) result.TestCategoryName = testCase.SuiteId + " " + testCase.GroupId;
   if (result.TestCaseName.empty()) result.TestCaseName = testCase.Id;
   if (result.Duration && *result.Duration == 0) {
-    std::chrono::duration<double> elapsed = now_() - s.testRun->StartTime();
+    std::chrono::duration<double> elapsed = clock_.Now() - s.testRun->StartTime();
     result.Duration = static_cast<std::int64_t>(std::ceil(elapsed.count()));
   }
   return shouldIgnoreTestResult(s, result);
@@ -104,8 +104,9 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
 }
 
 std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results, Clock now) {
-  return std::make_shared<Handler>(std::move(serverConfig), std::move(results), std::move(now));
+                                    std::shared_ptr<runtypes::ResultCollector> results, base::clock::Clock* clock) {
+  return std::make_shared<Handler>(std::move(serverConfig), std::move(results),
+                                   clock ? *clock : base::clock::Default());
 }
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1

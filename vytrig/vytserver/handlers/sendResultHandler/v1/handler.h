@@ -5,10 +5,10 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/clock/clock.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 #include "vytrig/vytserver/runtypes/test_result.h"
 
@@ -29,12 +29,10 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   bool ignoreTestResult = false;
 };
 
-using Clock = std::function<std::chrono::system_clock::time_point()>;
-
 class Handler : public common::v1::types::HandlerBase {
  public:
   Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-          Clock now);
+          base::clock::Clock& clock);
   base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
                         vytrig::common::httprest::HttpRequestBase& request) override;
   vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
@@ -44,12 +42,13 @@ class Handler : public common::v1::types::HandlerBase {
   base::Status shouldIgnoreTestResult(Session& s, const runtypes::TestResult& result) const;
 
   std::shared_ptr<runtypes::ResultCollector> results_;
-  Clock now_;
+  base::clock::Clock& clock_;
 };
 
-// `results` stands for the test-level and the suite reporters; `now` is
-// the clock a zero duration is measured with (the system clock when empty).
+// `results` stands for the test-level and the suite reporters; `clock` is
+// the one a zero duration is measured with (the default clock when null).
 std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results, Clock now = {});
+                                    std::shared_ptr<runtypes::ResultCollector> results,
+                                    base::clock::Clock* clock = nullptr);
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1
