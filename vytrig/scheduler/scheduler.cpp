@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/queue/blocking_queue.h"
+#include "base/sync/mutex.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/testrun/testrun.h"
 #include "vytrig/vytContext/context.h"
@@ -68,42 +67,47 @@ class Sched : public Scheduler {
   void GiveUp(const testrun::TestrunPtr& run, const task::TestTaskPtr& task, const base::Error& cause);
   void CheckToStopOnFirstFailure(const testrun::Testrun& run);
   void StartRunThread(std::function<void()> body);
-  void ReapFinished();
-  uint64_t ReleaseGeneration();
-  void NotifyRelease();
+  void ReapFinished() EXCLUDES(runsMu_);
+  uint64_t ReleaseGeneration() EXCLUDES(releaseMu_);
+  void NotifyRelease() EXCLUDES(releaseMu_);
 
   Dependencies deps_;
   SchedulerOptions options_;
 
-  std::mutex lock_;  // the enqueue lock; guards testsQueue_
-  std::map<std::string, std::unique_ptr<PoolQueue>> testsQueue_;
+  base::sync::Mutex lock_;  // the enqueue lock
+  std::map<std::string, std::unique_ptr<PoolQueue>> testsQueue_ GUARDED_BY(lock_);
 
-  std::mutex runsMu_;
-  std::map<uint64_t, std::thread> runThreads_;
-  std::vector<uint64_t> finished_;
-  uint64_t nextRunId_ = 0;
+  base::sync::Mutex runsMu_;
+  std::map<uint64_t, std::thread> runThreads_ GUARDED_BY(runsMu_);
+  std::vector<uint64_t> finished_ GUARDED_BY(runsMu_);
+  uint64_t nextRunId_ GUARDED_BY(runsMu_) = 0;
 
   // Bumped whenever job slots are given back, so that a monitor whose
   // whole queue waits for busy resources sleeps instead of spinning.
-  std::mutex releaseMu_;
-  std::condition_variable releaseCv_;
-  uint64_t releaseGen_ = 0;
+  base::sync::Mutex releaseMu_;
+  base::sync::CondVar releaseCv_;
+  uint64_t releaseGen_ GUARDED_BY(releaseMu_) = 0;
   std::atomic<bool> closing_{false};
 };
 
 Sched::~Sched() {
   closing_ = true;
+  // Joined outside the lock: a monitor's runs may stop the scheduling, which takes it.
+  std::vector<PoolQueue*> queues;
   {
-    std::lock_guard lock(lock_);
-    for (auto& [_, q] : testsQueue_) q->queue.Push(nullptr);
+    base::sync::MutexLock lock(lock_);
+    for (auto& [_, q] : testsQueue_) {
+      q->queue.Push(nullptr);
+      queues.push_back(q.get());
+    }
   }
   NotifyRelease();
-  for (auto& [_, q] : testsQueue_) {
+  for (PoolQueue* q : queues) {
     if (q->monitor.joinable()) q->monitor.join();
   }
   std::map<uint64_t, std::thread> runs;
   {
-    std::lock_guard lock(runsMu_);
+    base::sync::MutexLock lock(runsMu_);
     runs.swap(runThreads_);
   }
   for (auto& [_, t] : runs) t.join();
@@ -119,13 +123,13 @@ void Sched::ScheduleTask(const task::TestTaskPtr& task) {
 }
 
 void Sched::StopScheduling() {
-  { std::lock_guard lock(lock_); }
+  { base::sync::MutexLock lock(lock_); }
   deps_.TaskExecutor->StopExecution();
 }
 
 void Sched::EnqueueTest(const suite::types::TestCasePtr& tc, const task::TestTaskPtr& task,
                         const std::vector<suite::types::EnvironmentVariable>& env) {
-  std::lock_guard lock(lock_);
+  base::sync::MutexLock lock(lock_);
   const std::string poolId = task->DevicePool() ? task->DevicePool()->Id : "";
   auto& slot = testsQueue_[poolId];
   if (!slot) {
@@ -142,16 +146,16 @@ void Sched::EnqueueTest(const suite::types::TestCasePtr& tc, const task::TestTas
 }
 
 uint64_t Sched::ReleaseGeneration() {
-  std::lock_guard lock(releaseMu_);
+  base::sync::MutexLock lock(releaseMu_);
   return releaseGen_;
 }
 
 void Sched::NotifyRelease() {
   {
-    std::lock_guard lock(releaseMu_);
+    base::sync::MutexLock lock(releaseMu_);
     ++releaseGen_;
   }
-  releaseCv_.notify_all();
+  releaseCv_.NotifyAll();
 }
 
 void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
@@ -213,8 +217,9 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
         // Every queued run has been tried since the last start: wait for
         // slots to come back rather than spin.
         if (++putBacks > q->queue.Size()) {
-          std::unique_lock lock(releaseMu_);
-          releaseCv_.wait_for(lock, options_.BusyRetry, [&] { return releaseGen_ != seenGen || closing_; });
+          base::sync::MutexLock lock(releaseMu_);
+          releaseCv_.WaitFor(releaseMu_, options_.BusyRetry,
+                             [&]() REQUIRES(releaseMu_) { return releaseGen_ != seenGen || closing_; });
           seenGen = releaseGen_;
           putBacks = 0;
         }
@@ -231,11 +236,11 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
 }
 
 void Sched::StartRunThread(std::function<void()> body) {
-  std::lock_guard lock(runsMu_);
+  base::sync::MutexLock lock(runsMu_);
   uint64_t id = nextRunId_++;
   runThreads_[id] = std::thread([this, id, body = std::move(body)] {
     body();
-    std::lock_guard l(runsMu_);
+    base::sync::MutexLock l(runsMu_);
     finished_.push_back(id);
   });
 }
@@ -243,7 +248,7 @@ void Sched::StartRunThread(std::function<void()> body) {
 void Sched::ReapFinished() {
   std::vector<std::thread> done;
   {
-    std::lock_guard lock(runsMu_);
+    base::sync::MutexLock lock(runsMu_);
     for (auto id : finished_) {
       auto it = runThreads_.find(id);
       if (it == runThreads_.end()) continue;

@@ -118,8 +118,8 @@ TEST_F(SuiteTaskTest, CancelWaitsForEndedProcessesAndKillsOverdueOnes) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   auto st = (*proc)->WaitFor(std::chrono::seconds(5));
   ASSERT_TRUE(st.has_value());
-  EXPECT_FALSE(st->exited);
-  EXPECT_EQ(st->signal, SIGKILL);
+  EXPECT_FALSE(st->Exited);
+  EXPECT_EQ(st->Signal, SIGKILL);
 }
 
 TEST_F(SuiteTaskTest, CancelDoesNotKillAProcessThatEndsInTime) {

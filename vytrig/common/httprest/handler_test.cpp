@@ -23,7 +23,7 @@ struct EchoRequest : HttpRequestBase {
 struct EchoResponse : HttpResponseBase {
   std::optional<std::string> Data;
   base::Status Encode(nlohmann::ordered_json& out) const override {
-    HttpResponseBase::Encode(out);
+    if (auto base = HttpResponseBase::Encode(out); !base) return base;
     if (Data) out["data"] = {{"name", *Data}};
     return {};
   }

@@ -36,23 +36,18 @@ void SendResultRequest::Decode(httprest::FieldReader& in) {
 }
 
 base::Status SendResultResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto base = HttpResponseBase::Encode(out); !base) return base;
   out["data"] = nlohmann::ordered_json::object();
   return {};
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-                 Clock now)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<SendResultRequest>(); }),
-                  serverConfig),
+Handler::Handler(const std::shared_ptr<config::ServerConfig>& serverConfig,
+                 std::shared_ptr<runtypes::ResultCollector> results, Clock now)
+    : Operation(serverConfig),
       results_(std::move(results)),
       now_(now ? std::move(now) : Clock([] { return std::chrono::system_clock::now(); })) {}
 
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<SendResultRequest>(request);
+base::Status Handler::Validate(Session& s, SendResultRequest& r) {
   auto& result = r.TestResult;
   int outcomes = (result.Failure ? 1 : 0) + (result.Error ? 1 : 0) + (result.Skipped ? 1 : 0) + (result.Passed ? 1 : 0);
   if (outcomes != 1) {
@@ -90,9 +85,7 @@ base::Status Handler::shouldIgnoreTestResult(Session& s, const runtypes::TestRes
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<SendResultRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, SendResultRequest& r) {
   const auto& result = r.TestResult;
   const auto& config = *ServerConfig();
   if (config.IsDebugMode()) {
@@ -125,11 +118,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   config.FileLogger()->Info("generated test level report for test result for test name " + result.TestCaseName +
                             " successfully");
   return {std::make_unique<SendResultResponseWrapper>(), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results, Clock now) {
-  return std::make_shared<Handler>(std::move(serverConfig), std::move(results), std::move(now));
 }
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 #include "vytrig/vytserver/runtypes/test_result.h"
 
@@ -31,14 +32,16 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<SendResultRequest, Session> {
  public:
-  Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-          Clock now);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  // `results` stands for the test-level and the suite reporters; `now` is
+  // the clock a zero duration is measured with (the system clock when empty).
+  Handler(const std::shared_ptr<config::ServerConfig>& serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
+          Clock now = {});
+
+ protected:
+  base::Status Validate(Session& s, SendResultRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, SendResultRequest& r) override;
 
  private:
   base::Status shouldIgnoreTestResult(Session& s, const runtypes::TestResult& result) const;
@@ -47,9 +50,6 @@ class Handler : public common::v1::types::HandlerBase {
   Clock now_;
 };
 
-// `results` stands for the test-level and the suite reporters; `now` is
-// the clock a zero duration is measured with (the system clock when empty).
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results, Clock now = {});
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1
