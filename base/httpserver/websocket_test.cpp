@@ -159,8 +159,8 @@ TEST_F(WebSocketTest, ClosingFromEitherSideEndsBothEnds) {
 }
 
 TEST(WebSocketSessions, ConcurrentSendersDeliverWholeMessagesAndDroppingTheLastHoldCloses) {
+  Seen seen;  // outlives the server, whose handlers write to it until it stops
   Server server;
-  Seen seen;
   WebSocketRoute route;
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
     std::lock_guard lock(seen.mu);
@@ -253,8 +253,8 @@ TEST(WebSocketSessions, StopEndsABlockedReaderAndLaterCallsFailAtOnce) {
 TEST(WebSocketSessions, WebSocketsCountAgainstTheBoundAndAreNeverEvictedForRoom) {
   ServerOptions o;
   o.MaxConnections = 2;
+  Seen seen;  // outlives the server, whose handlers write to it until it stops
   Server server(o);
-  Seen seen;
   WebSocketRoute route;
   route.Open = [&](const Request&, std::shared_ptr<WebSocket> ws) {
     seen.Add("open");
