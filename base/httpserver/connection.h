@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "base/httpserver/io_pool.h"
 #include "base/httpserver/server.h"
+#include "base/sync/mutex.h"
 
 namespace base::httpserver {
 
@@ -44,15 +44,15 @@ struct Server::State {
   explicit State(std::size_t maxThreads) : pool(io, maxThreads, std::chrono::milliseconds(5)) {}
 
   boost::asio::io_context io;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work GUARDED_BY(mu);
   // Declared after io: stopped before io goes.
   detail::IoPool pool;
 
-  std::mutex mu;  // guards everything below
-  std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor;  // on a strand of its own
-  std::uint16_t port = 0;
-  bool stopping = false;
-  std::list<std::weak_ptr<detail::Connection>> connections;
+  base::sync::Mutex mu;
+  std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor GUARDED_BY(mu);  // on a strand of its own
+  std::uint16_t port GUARDED_BY(mu) = 0;
+  bool stopping GUARDED_BY(mu) = false;
+  std::list<std::weak_ptr<detail::Connection>> connections GUARDED_BY(mu);
 };
 
 }  // namespace base::httpserver

@@ -5,7 +5,7 @@
 namespace base::httpserver::detail {
 
 base::Status IoPool::Start() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   if (started_) return {};
   if (!AddThreadLocked()) return base::Fail("no thread to serve connections");
   try {
@@ -30,20 +30,20 @@ bool IoPool::AddThreadLocked() {
 }
 
 void IoPool::EnterHandler() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   bool was = StarvedLocked();
   ++inHandlers_;
   if (!was && StarvedLocked()) {
     starvedSince_ = Clock::now();
     // A watcher in its timed wait looks again when that ends.
-    if (watcherIdle_) watchCv_.notify_one();
+    if (watcherIdle_) watchCv_.NotifyOne();
   }
 }
 
 void IoPool::LeaveHandler() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   --inHandlers_;
-  if (watcherAtBound_ && !StarvedLocked()) watchCv_.notify_one();
+  if (watcherAtBound_ && !StarvedLocked()) watchCv_.NotifyOne();
 }
 
 void IoPool::Loop() {
@@ -57,12 +57,12 @@ void IoPool::Loop() {
       continue;
     }
     if (ran == 0) break;  // stopped, or no work left
-    std::unique_lock lock(mu_);
+    base::sync::MutexLock lock(mu_);
     // Another thread is free to serve: this one steps back until called.
     if (active_ > 1 && active_ - inHandlers_ > 1) {
       --active_;
       ++standby_;
-      standbyCv_.wait(lock, [&] { return wakeups_ > 0 || stopping_; });
+      standbyCv_.Wait(mu_, [&]() REQUIRES(mu_) { return wakeups_ > 0 || stopping_; });
       if (wakeups_ == 0) {  // stopping
         --standby_;
         return;
@@ -70,19 +70,19 @@ void IoPool::Loop() {
       --wakeups_;  // the watcher has counted this thread active again
     }
   }
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   --active_;
 }
 
 void IoPool::Watch() {
-  std::unique_lock lock(mu_);
+  base::sync::MutexLock lock(mu_);
   for (;;) {
     watcherIdle_ = true;
-    watchCv_.wait(lock, [&] { return stopping_ || StarvedLocked(); });
+    watchCv_.Wait(mu_, [&]() REQUIRES(mu_) { return stopping_ || StarvedLocked(); });
     watcherIdle_ = false;
     if (stopping_) return;
     auto since = starvedSince_;
-    watchCv_.wait_until(lock, since + grace_, [&] { return stopping_; });
+    watchCv_.WaitUntil(mu_, since + grace_, [&]() REQUIRES(mu_) { return stopping_; });
     if (stopping_) return;
     // Starved for the whole grace: a handler blocks the only free threads.
     if (!StarvedLocked() || starvedSince_ != since) continue;
@@ -90,29 +90,29 @@ void IoPool::Watch() {
       --standby_;
       ++active_;
       ++wakeups_;
-      standbyCv_.notify_one();
+      standbyCv_.NotifyOne();
     } else if (!AddThreadLocked()) {
       // At the bound: wait until a handler ends.
       watcherAtBound_ = true;
-      watchCv_.wait(lock, [&] { return stopping_ || !StarvedLocked(); });
+      watchCv_.Wait(mu_, [&]() REQUIRES(mu_) { return stopping_ || !StarvedLocked(); });
       watcherAtBound_ = false;
     }
   }
 }
 
 void IoPool::Stop() {
-  std::unique_lock lock(mu_);
+  base::sync::MutexLock lock(mu_);
   if (!started_ || stopping_) return;
   stopping_ = true;
-  lock.unlock();
-  standbyCv_.notify_all();
-  watchCv_.notify_all();
+  lock.Unlock();
+  standbyCv_.NotifyAll();
+  watchCv_.NotifyAll();
   if (watcher_.joinable()) watcher_.join();
   // No thread is added once stopping.
-  lock.lock();
+  lock.Lock();
   std::vector<std::thread> threads;
   threads.swap(threads_);
-  lock.unlock();
+  lock.Unlock();
   for (auto& t : threads) t.join();
 }
 

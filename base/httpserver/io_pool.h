@@ -10,13 +10,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/result/result.h"
+#include "base/sync/mutex.h"
 
 namespace base::httpserver::detail {
 
@@ -29,38 +28,40 @@ class IoPool {
   IoPool& operator=(const IoPool&) = delete;
 
   // Starts the first thread and the watcher; a second call does nothing.
-  base::Status Start();
-  void EnterHandler();
-  void LeaveHandler();
+  base::Status Start() EXCLUDES(mu_);
+  void EnterHandler() EXCLUDES(mu_);
+  void LeaveHandler() EXCLUDES(mu_);
   // Joins every thread; the running ones end when the io_context has no
   // work left (the owner drops its work guard first).
-  void Stop();
+  void Stop() EXCLUDES(mu_);
 
  private:
   using Clock = std::chrono::steady_clock;
-  bool StarvedLocked() const { return inHandlers_ > 0 && active_ == inHandlers_; }
-  bool AddThreadLocked();
-  void Loop();
-  void Watch();
+  bool StarvedLocked() const REQUIRES(mu_) { return inHandlers_ > 0 && active_ == inHandlers_; }
+  bool AddThreadLocked() REQUIRES(mu_);
+  void Loop() EXCLUDES(mu_);
+  void Watch() EXCLUDES(mu_);
 
   boost::asio::io_context& io_;
   const std::size_t maxThreads_;
   const std::chrono::microseconds grace_;
 
-  std::mutex mu_;  // guards everything below
-  std::condition_variable standbyCv_;
-  std::condition_variable watchCv_;
-  std::vector<std::thread> threads_;
+  // Set by the first Start, joined by the first Stop: the owner's thread only.
   std::thread watcher_;
-  bool started_ = false;
-  bool stopping_ = false;
-  std::size_t active_ = 0;       // threads serving the io_context
-  std::size_t standby_ = 0;      // threads waiting to be called in
-  std::size_t wakeups_ = 0;      // calls not yet taken by a waiting thread
-  std::size_t inHandlers_ = 0;   // active threads inside a handler
-  bool watcherAtBound_ = false;  // the watcher waits for a handler to end
-  bool watcherIdle_ = false;     // the watcher waits for a starvation to begin
-  Clock::time_point starvedSince_{};
+
+  mutable base::sync::Mutex mu_;
+  base::sync::CondVar standbyCv_;
+  base::sync::CondVar watchCv_;
+  std::vector<std::thread> threads_ GUARDED_BY(mu_);
+  bool started_ GUARDED_BY(mu_) = false;
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::size_t active_ GUARDED_BY(mu_) = 0;       // threads serving the io_context
+  std::size_t standby_ GUARDED_BY(mu_) = 0;      // threads waiting to be called in
+  std::size_t wakeups_ GUARDED_BY(mu_) = 0;      // calls not yet taken by a waiting thread
+  std::size_t inHandlers_ GUARDED_BY(mu_) = 0;   // active threads inside a handler
+  bool watcherAtBound_ GUARDED_BY(mu_) = false;  // the watcher waits for a handler to end
+  bool watcherIdle_ GUARDED_BY(mu_) = false;     // the watcher waits for a starvation to begin
+  Clock::time_point starvedSince_ GUARDED_BY(mu_){};
 };
 
 }  // namespace base::httpserver::detail

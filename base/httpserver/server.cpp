@@ -17,7 +17,6 @@
 #include <exception>
 #include <future>
 #include <list>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -231,8 +230,8 @@ class Session : public detail::Connection, public std::enable_shared_from_this<S
 namespace {
 
 // Closes the connection that has waited longest for its next request;
-// false when every connection is busy. Holds state.mu.
-bool EvictIdleLocked(Server::State& state) {
+// false when every connection is busy.
+bool EvictIdleLocked(Server::State& state) REQUIRES(state.mu) {
   std::shared_ptr<detail::Connection> oldest;
   for (auto it = state.connections.begin(); it != state.connections.end();) {
     auto s = it->lock();
@@ -249,7 +248,7 @@ bool EvictIdleLocked(Server::State& state) {
   return true;
 }
 
-void PruneLocked(Server::State& state) {
+void PruneLocked(Server::State& state) REQUIRES(state.mu) {
   state.connections.remove_if([](const std::weak_ptr<detail::Connection>& w) {
     auto c = w.lock();
     return !c || c->Closed();
@@ -292,7 +291,7 @@ void RetryAccept(Server* server, const std::shared_ptr<Server::State>& state, co
   timer->async_wait([server, state, acceptor, &options, timer](beast::error_code ec) {
     if (ec) return;
     {
-      std::lock_guard lock(state->mu);
+      base::sync::MutexLock lock(state->mu);
       if (state->stopping || state->acceptor != acceptor) return;
     }
     Accept(server, state, acceptor, options);
@@ -308,14 +307,14 @@ void Accept(Server* server, const std::shared_ptr<Server::State>& state, const A
     if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
         ec == asio::error::no_memory || ec == asio::error::connection_aborted) {
       {
-        std::lock_guard lock(state->mu);
+        base::sync::MutexLock lock(state->mu);
         if (state->stopping || state->acceptor != acceptor) return;
         (void)EvictIdleLocked(*state);
       }
       return RetryAccept(server, state, acceptor, options);
     }
     {
-      std::lock_guard lock(state->mu);
+      base::sync::MutexLock lock(state->mu);
       if (state->stopping || state->acceptor != acceptor) return;
       if (ec) {
         if (options.OnListenerError) options.OnListenerError(ec.message());
@@ -340,7 +339,7 @@ void Accept(Server* server, const std::shared_ptr<Server::State>& state, const A
 
 base::Result<std::uint16_t> Server::Listen(std::uint16_t port) {
   auto& state = *state_;
-  std::lock_guard lock(state.mu);
+  base::sync::MutexLock lock(state.mu);
   if (state.acceptor) return base::Fail("already listening on port " + std::to_string(state.port));
   if (state.stopping) return base::Fail("the server has been stopped");
   auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(state.io));
@@ -372,7 +371,7 @@ base::Result<std::uint16_t> Server::Listen(std::uint16_t port) {
 base::Status Server::CloseListener() {
   AcceptorPtr acceptor;
   {
-    std::lock_guard lock(state_->mu);
+    base::sync::MutexLock lock(state_->mu);
     acceptor = std::move(state_->acceptor);
     state_->port = 0;
   }
@@ -395,7 +394,7 @@ void Server::Stop() {
   (void)CloseListener();
   auto& state = *state_;
   {
-    std::lock_guard lock(state.mu);
+    base::sync::MutexLock lock(state.mu);
     if (state.stopping) return;
     state.stopping = true;
     for (auto& w : state.connections) {
@@ -409,17 +408,17 @@ void Server::Stop() {
 }
 
 bool Server::IsListening() const {
-  std::lock_guard lock(state_->mu);
+  base::sync::MutexLock lock(state_->mu);
   return state_->acceptor != nullptr;
 }
 
 std::uint16_t Server::Port() const {
-  std::lock_guard lock(state_->mu);
+  base::sync::MutexLock lock(state_->mu);
   return state_->port;
 }
 
 std::size_t Server::OpenConnections() const {
-  std::lock_guard lock(state_->mu);
+  base::sync::MutexLock lock(state_->mu);
   std::size_t n = 0;
   for (const auto& w : state_->connections) {
     auto c = w.lock();

@@ -8,10 +8,10 @@
 #include <boost/beast/websocket/stream.hpp>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <utility>
 
 #include "base/httpserver/websocket_upgrade.h"
+#include "base/sync/mutex.h"
 
 namespace base::httpserver {
 
@@ -77,7 +77,7 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
   }
 
   base::Status Send(const std::string& text) {
-    std::lock_guard one(writeMu_);
+    base::sync::MutexLock one(writeMu_);
     std::promise<base::Status> done;
     auto result = done.get_future();
     if (!Post([self = shared_from_this(), &text, &done] { self->StartWrite(text, done); })) {
@@ -87,7 +87,7 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
   }
 
   base::Result<std::string> Read() {
-    std::lock_guard one(readMu_);
+    base::sync::MutexLock one(readMu_);
     std::promise<base::Result<std::string>> done;
     auto result = done.get_future();
     if (!Post([self = shared_from_this(), &done] { self->StartRead(done); })) {
@@ -114,7 +114,7 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
  private:
   template <typename Fn>
   bool Post(Fn fn) {
-    std::lock_guard gate(opMu_);
+    base::sync::MutexLock gate(opMu_);
     if (shut_) return false;
     asio::post(ws_.get_executor(), std::move(fn));
     return true;
@@ -123,7 +123,7 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
   // On the strand: ends every pending operation.
   void Shutdown() {
     {
-      std::lock_guard gate(opMu_);
+      base::sync::MutexLock gate(opMu_);
       shut_ = true;
     }
     closed_ = true;
@@ -179,10 +179,10 @@ class WebSocketConnection : public Connection, public std::enable_shared_from_th
   asio::steady_timer writeTimer_;
   bool closing_ = false;  // on the strand only
   std::atomic<int> peerClose_{-1};
-  std::mutex readMu_;   // one Read at a time
-  std::mutex writeMu_;  // one Send at a time
-  std::mutex opMu_;     // the gate: guards shut_
-  bool shut_ = false;
+  base::sync::Mutex readMu_;   // one Read at a time
+  base::sync::Mutex writeMu_;  // one Send at a time
+  base::sync::Mutex opMu_;     // the gate
+  bool shut_ GUARDED_BY(opMu_) = false;
 };
 
 void UpgradeToWebSocket(const std::shared_ptr<Server::State>& state, tcp::socket socket,
@@ -211,7 +211,7 @@ void UpgradeToWebSocket(const std::shared_ptr<Server::State>& state, tcp::socket
   }
   auto connection = std::make_shared<WebSocketConnection>(state, std::move(socket), route.Options);
   {
-    std::lock_guard lock(state->mu);
+    base::sync::MutexLock lock(state->mu);
     if (state->stopping) return;  // the socket closes with the connection
     state->connections.push_back(connection);
   }

@@ -172,10 +172,10 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
   };
   // Close-on-exec everywhere: children spawned by other threads at the same
   // moment must not inherit these pipes.
-  if (o.Stdout.mode != Output::Mode::Discard && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+  if (o.Stdout.Mode != OutputMode::Discard && ::pipe2(outPipe, O_CLOEXEC) != 0) {
     return base::Fail("failed to make stdout pipe: " + ErrnoText(errno));
   }
-  if (o.Stderr.mode != Output::Mode::Discard && ::pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (o.Stderr.Mode != OutputMode::Discard && ::pipe2(errPipe, O_CLOEXEC) != 0) {
     int err = errno;
     closeAll();
     return base::Fail("failed to make stderr pipe: " + ErrnoText(err));
@@ -250,10 +250,12 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     r->output = *out;
     p->readers_.push_back(std::move(r));
   }
-  p->readersRunning_ = static_cast<int>(p->readers_.size());
+  {
+    base::sync::MutexLock lock(p->mu_);
+    p->readersRunning_ = static_cast<int>(p->readers_.size()) + (inPipe[1] >= 0 ? 1 : 0);
+  }
   if (inPipe[1] >= 0) {
     p->stdinFd_ = inPipe[1];
-    ++p->readersRunning_;
     p->stdinWriter_ = std::thread([self = p.get()] { self->WriteStdin(); });
   }
   for (auto& r : p->readers_) {
@@ -261,7 +263,7 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     Reader* reader = r.get();
     reader->thread = std::thread([self, reader] {
       const SpawnOptions& opts = self->options_;
-      LineSplitter lines(reader->output.sink, opts.MaxLineBytes);
+      LineSplitter lines(reader->output.Sink, opts.MaxLineBytes);
       std::string buf(opts.ChunkBytes == 0 ? 4096 : opts.ChunkBytes, '\0');
       pollfd fds[2] = {{reader->fd, POLLIN, 0}, {self->stopFds_[0], POLLIN, 0}};
       for (;;) {
@@ -275,16 +277,16 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
           if (got < 0 && errno == EINTR) continue;
           if (got <= 0) break;
           std::string_view data(buf.data(), static_cast<std::size_t>(got));
-          if (reader->output.mode == Output::Mode::Lines) {
+          if (reader->output.Mode == OutputMode::Lines) {
             lines.Feed(data);
-          } else if (reader->output.sink) {
-            reader->output.sink(data);
+          } else if (reader->output.Sink) {
+            reader->output.Sink(data);
           }
           continue;
         }
         if (fds[1].revents) break;  // stopped: the grace after the exit is over
       }
-      if (reader->output.mode == Output::Mode::Lines) lines.Finish();
+      if (reader->output.Mode == OutputMode::Lines) lines.Finish();
       self->StreamThreadDone();
     });
   }
@@ -293,9 +295,9 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
 }
 
 void Process::StreamThreadDone() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   --readersRunning_;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 void Process::WriteStdin() {
@@ -341,21 +343,22 @@ void Process::WatchExit() {
   }
   ExitStatus st;
   if (info.si_code == CLD_EXITED) {
-    st.exited = true;
-    st.code = info.si_status;
+    st.Exited = true;
+    st.Code = info.si_status;
   } else {
-    st.signal = info.si_status;
+    st.Signal = info.si_status;
   }
-  std::unique_lock lock(mu_);
+  base::sync::MutexLock lock(mu_);
   status_ = st;
-  cv_.notify_all();
-  if (!cv_.wait_for(lock, options_.ReaderGrace, [&] { return readersRunning_ == 0; })) {
+  cv_.NotifyAll();
+  auto drained = [&]() REQUIRES(mu_) { return readersRunning_ == 0; };
+  if (!cv_.WaitFor(mu_, options_.ReaderGrace, drained)) {
     char b = 1;
     [[maybe_unused]] ssize_t n = ::write(stopFds_[1], &b, 1);
-    cv_.wait(lock, [&] { return readersRunning_ == 0; });
+    cv_.Wait(mu_, drained);
   }
   readersFinished_ = true;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 base::Status Process::KillGroup(int signal) {
@@ -366,24 +369,24 @@ base::Status Process::KillGroup(int signal) {
 }
 
 ExitStatus Process::Wait() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return readersFinished_; });
+  base::sync::MutexLock lock(mu_);
+  cv_.Wait(mu_, [&]() REQUIRES(mu_) { return readersFinished_; });
   return *status_;
 }
 
 std::optional<ExitStatus> Process::WaitFor(std::chrono::nanoseconds timeout) {
   // A deadline past what the clock can hold would overflow into the past.
   if (timeout > std::chrono::hours(24 * 365 * 100)) return Wait();
-  std::unique_lock lock(mu_);
-  if (!cv_.wait_for(lock, timeout, [&] { return status_.has_value(); })) return std::nullopt;
-  cv_.wait(lock, [&] { return readersFinished_; });
+  base::sync::MutexLock lock(mu_);
+  if (!cv_.WaitFor(mu_, timeout, [&]() REQUIRES(mu_) { return status_.has_value(); })) return std::nullopt;
+  cv_.Wait(mu_, [&]() REQUIRES(mu_) { return readersFinished_; });
   return *status_;
 }
 
 Process::~Process() {
   bool running;
   {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     running = !status_.has_value();
   }
   if (running) (void)KillGroup(SIGKILL);

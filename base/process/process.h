@@ -12,11 +12,9 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,21 +22,23 @@
 #include <vector>
 
 #include "base/result/result.h"
+#include "base/sync/mutex.h"
 
 namespace base::process {
 
+enum class OutputMode {
+  Discard,  // to the null device
+  Lines,    // each line, without its "\n" (and a "\r" before it)
+  Chunks,   // bytes unchanged, in pieces of at most ChunkBytes
+};
+
 // What becomes of one output stream of the child.
 struct Output {
-  enum class Mode {
-    Discard,  // to the null device
-    Lines,    // each line, without its "\n" (and a "\r" before it)
-    Chunks,   // bytes unchanged, in pieces of at most ChunkBytes
-  };
-  Mode mode = Mode::Discard;
+  OutputMode Mode = OutputMode::Discard;
   // Called on the stream's reader thread; for Lines once per line (a line
   // longer than MaxLineBytes arrives in pieces of that size), for Chunks
   // once per piece read.
-  std::function<void(std::string_view)> sink;
+  std::function<void(std::string_view)> Sink;
 };
 
 struct SpawnOptions {
@@ -63,9 +63,9 @@ struct SpawnOptions {
 };
 
 struct ExitStatus {
-  bool exited = false;  // ended through exit(); otherwise through a signal
-  int code = -1;        // exit status when exited
-  int signal = 0;       // terminating signal otherwise
+  bool Exited = false;  // ended through exit(); otherwise through a signal
+  int Code = -1;        // exit status when exited
+  int Signal = 0;       // terminating signal otherwise
 };
 
 class Process {
@@ -92,17 +92,17 @@ class Process {
   Process() = default;
   void WatchExit();
   void WriteStdin();
-  void StreamThreadDone();
+  void StreamThreadDone() EXCLUDES(mu_);
 
   SpawnOptions options_;
   pid_t pid_ = -1;
   int stopFds_[2] = {-1, -1};  // written to make the readers stop at once
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::optional<ExitStatus> status_;  // set by the exit watcher
-  int readersRunning_ = 0;
-  bool readersFinished_ = false;
+  base::sync::Mutex mu_;
+  base::sync::CondVar cv_;
+  std::optional<ExitStatus> status_ GUARDED_BY(mu_);  // set by the exit watcher
+  int readersRunning_ GUARDED_BY(mu_) = 0;
+  bool readersFinished_ GUARDED_BY(mu_) = false;
 
   std::vector<std::unique_ptr<Reader>> readers_;
   int stdinFd_ = -1;  // the writing end, owned by stdinWriter_ while it runs

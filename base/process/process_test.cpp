@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 struct Collected {
   std::mutex mu;
   std::vector<std::string> items;
-  Output Lines() { return {Output::Mode::Lines, [this](std::string_view s) { Add(s); }}; }
-  Output Chunks() { return {Output::Mode::Chunks, [this](std::string_view s) { Add(s); }}; }
+  Output Lines() { return {OutputMode::Lines, [this](std::string_view s) { Add(s); }}; }
+  Output Chunks() { return {OutputMode::Chunks, [this](std::string_view s) { Add(s); }}; }
   void Add(std::string_view s) {
     std::lock_guard lock(mu);
     items.emplace_back(s);
@@ -78,9 +78,9 @@ TEST(ProcessTest, ExitStatusOfNormalEndsAndSignals) {
     auto p = Start(Shell(c.script));
     ASSERT_TRUE(p);
     ExitStatus st = p->Wait();
-    EXPECT_EQ(st.exited, c.want.exited) << c.name;
-    EXPECT_EQ(st.code, c.want.code) << c.name;
-    EXPECT_EQ(st.signal, c.want.signal) << c.name;
+    EXPECT_EQ(st.Exited, c.want.Exited) << c.name;
+    EXPECT_EQ(st.Code, c.want.Code) << c.name;
+    EXPECT_EQ(st.Signal, c.want.Signal) << c.name;
   }
 }
 
@@ -92,7 +92,7 @@ TEST(ProcessTest, ArgumentsReachTheProgramUnchangedWithoutAShell) {
   o.Stdout = out.Lines();
   auto p = Start(std::move(o));
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(p->Wait().Code, 0);
   EXPECT_EQ(out.Get(), (std::vector<std::string>{"two words", "$HOME", "a;b|c", "'quoted'", ""}));
 }
 
@@ -105,7 +105,7 @@ TEST(ProcessTest, EnvironmentAndWorkingFolder) {
   o.Stdout = out.Lines();
   auto p = Start(std::move(o));
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(p->Wait().Code, 0);
   EXPECT_EQ(out.Get(), (std::vector<std::string>{"yes", "unset", std::filesystem::canonical(dir).string()}));
 }
 
@@ -117,7 +117,7 @@ TEST(ProcessTest, StdoutAndStderrAreSeparateAndLinesAreSplitAsTheyShouldBe) {
   o.MaxLineBytes = 4;
   auto p = Start(std::move(o));
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(p->Wait().Code, 0);
   EXPECT_EQ(out.Get(), (std::vector<std::string>{"a", "b", "", "last"}));
   EXPECT_EQ(err.Get(), (std::vector<std::string>{"e1", "abcd", "efgh", "ij"}));
 }
@@ -176,7 +176,7 @@ TEST(ProcessTest, OnlyTheStandardDescriptorsReachTheChild) {
   o.Stdout = out.Lines();
   auto p = Start(o);
   ASSERT_TRUE(p);
-  EXPECT_TRUE(p->Wait().exited);
+  EXPECT_TRUE(p->Wait().Exited);
   ::close(leaky[0]);
   ::close(leaky[1]);
   auto fds = out.Get();
@@ -189,7 +189,7 @@ TEST(ProcessTest, WaitForWithAnEndlessLimitWaits) {
   ASSERT_TRUE(p);
   auto st = p->WaitFor(std::chrono::nanoseconds::max());
   ASSERT_TRUE(st.has_value());
-  EXPECT_EQ(st->code, 4);
+  EXPECT_EQ(st->Code, 4);
 }
 
 TEST(ProcessTest, ChildLeadsItsOwnProcessGroup) {
@@ -214,8 +214,8 @@ TEST(ProcessTest, WaitForTimesOutThenKillGroupEndsChildAndGrandchild) {
   ASSERT_TRUE(p->KillGroup().has_value());
   ExitStatus st = p->Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_FALSE(st.exited);
-  EXPECT_EQ(st.signal, SIGKILL);
+  EXPECT_FALSE(st.Exited);
+  EXPECT_EQ(st.Signal, SIGKILL);
   for (int i = 0; i < 100 && Running(grandchild); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(Running(grandchild));
 }
@@ -231,7 +231,7 @@ TEST(ProcessTest, ReadersStopAfterTheGraceWhenAnEscapedGrandchildHoldsThePipes) 
   auto start = std::chrono::steady_clock::now();
   ExitStatus st = p->Wait();
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(st.code, 0);
+  EXPECT_EQ(st.Code, 0);
   EXPECT_LT(took, 3s);
   auto lines = out.Get();
   ASSERT_EQ(lines.size(), 2u);
@@ -262,7 +262,7 @@ TEST(ProcessTest, StdinCarriesTheGivenBytesThenEndOfInput) {
     o.Stdout = out.Chunks();
     auto p = Start(std::move(o));
     ASSERT_TRUE(p) << c.name;
-    EXPECT_EQ(p->Wait().code, 0) << c.name;
+    EXPECT_EQ(p->Wait().Code, 0) << c.name;
     EXPECT_EQ(out.Joined(), c.want) << c.name;
   }
 }
@@ -276,7 +276,7 @@ TEST(ProcessTest, InputTheChildLeavesUnreadIsDropped) {
   o.Stdout = out.Chunks();
   auto p = Start(std::move(o));
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(p->Wait().Code, 0);
   EXPECT_EQ(out.Joined(), "yyy");
 }
 
@@ -289,7 +289,7 @@ TEST(ProcessTest, InputWriterStopsWhenAnEscapedGrandchildNeverReads) {
   auto p = Start(std::move(o));
   ASSERT_TRUE(p);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(p->Wait().code, 0);
+  EXPECT_EQ(p->Wait().Code, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   ASSERT_EQ(out.Get().size(), 1u);
   ::kill(std::stoi(out.Get()[0]), SIGKILL);

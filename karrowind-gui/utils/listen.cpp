@@ -25,21 +25,21 @@ base::Status OpenBrowser(const std::string& address) {
   base::process::SpawnOptions o;
   o.Program = *program;
   o.Args = {address};
-  o.Stdout.mode = base::process::Output::Mode::Chunks;
-  o.Stdout.sink = [](std::string_view s) {
+  o.Stdout.Mode = base::process::OutputMode::Chunks;
+  o.Stdout.Sink = [](std::string_view s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
   };
-  o.Stderr.mode = base::process::Output::Mode::Chunks;
-  o.Stderr.sink = [](std::string_view s) {
+  o.Stderr.Mode = base::process::OutputMode::Chunks;
+  o.Stderr.Sink = [](std::string_view s) {
     std::fwrite(s.data(), 1, s.size(), stderr);
     std::fflush(stderr);
   };
   auto p = base::process::Process::Spawn(std::move(o));
   if (!p) return base::Fail(p.error());
   auto st = (*p)->Wait();
-  if (!st.exited) return base::Fail("xdg-open ended by signal " + std::to_string(st.signal));
-  if (st.code != 0) return base::Fail("xdg-open exited with status " + std::to_string(st.code));
+  if (!st.Exited) return base::Fail("xdg-open ended by signal " + std::to_string(st.Signal));
+  if (st.Code != 0) return base::Fail("xdg-open exited with status " + std::to_string(st.Code));
   return {};
 }
 

@@ -106,7 +106,7 @@ TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
   env.push_back("VYT_UNIQUE_ID=grp_case");
   o.Environment = base::process::MergeEnvironment(env);
   o.WorkingDir = (root_ / "case").string();
-  o.Stdout = {base::process::Output::Mode::Lines, [&](std::string_view line) {
+  o.Stdout = {base::process::OutputMode::Lines, [&](std::string_view line) {
                 std::istringstream in{std::string(line)};
                 std::string name, body;
                 Step s;
@@ -118,7 +118,7 @@ TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
                 // The runner asks every run to stop once the process polls.
                 if (name == "poll") tracker_->SetShouldAllTestRunsStop();
               }};
-  o.Stderr = {base::process::Output::Mode::Lines, [&](std::string_view line) {
+  o.Stderr = {base::process::OutputMode::Lines, [&](std::string_view line) {
                 std::lock_guard lock(mu);
                 stray.emplace_back(line);
               }};
@@ -127,7 +127,7 @@ TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
   ASSERT_TRUE(proc.has_value()) << proc.error().What();
   auto status = (*proc)->WaitFor(60s);
   ASSERT_TRUE(status.has_value()) << "the test case hung";
-  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(status->Code, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the time-out did not wait for the grandchild";
   EXPECT_TRUE(stray.empty()) << stray.front();
 

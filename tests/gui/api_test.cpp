@@ -31,7 +31,7 @@ class GuiApiTest : public ::testing::Test {
     ASSERT_TRUE(p) << gui.Err();
     port = *p;
   }
-  void TearDown() override { EXPECT_EQ(gui.Signal(SIGTERM).code, 0); }
+  void TearDown() override { EXPECT_EQ(gui.Signal(SIGTERM).Code, 0); }
 
   base::httpserver::Response Do(const std::string& method, const std::string& target, const std::string& body = "") {
     Client c(port);

@@ -28,14 +28,14 @@ TEST(GuiStartup, PortsOutOfRangeAreRefusedAndTheEdgesAccepted) {
     GuiInstallation gui;
     gui.Start({"--port", port});
     auto st = gui.Wait();
-    EXPECT_TRUE(st.exited && st.code == 1) << port << " " << st.code;
+    EXPECT_TRUE(st.Exited && st.Code == 1) << port << " " << st.Code;
     EXPECT_THAT(gui.Err(), HasSubstr("port number out of range. See --help for details")) << port;
   }
   GuiInstallation gui;
   gui.WriteStub("xdg-open", kOpenerOk);
   gui.Start({"-port=0"});
   ASSERT_TRUE(gui.WaitListening().has_value()) << gui.Err();
-  EXPECT_EQ(gui.Signal(SIGTERM).code, 0);
+  EXPECT_EQ(gui.Signal(SIGTERM).Code, 0);
 }
 
 TEST(GuiStartup, APortInUseNamesThePortAndEndsWithOne) {
@@ -52,7 +52,7 @@ TEST(GuiStartup, APortInUseNamesThePortAndEndsWithOne) {
   gui.Start({"--port", std::to_string(port)});
   auto st = gui.Wait();
   ::close(fd);
-  EXPECT_TRUE(st.exited && st.code == 1);
+  EXPECT_TRUE(st.Exited && st.Code == 1);
   EXPECT_THAT(gui.Err(), HasSubstr("please specify a different port. UI could not open on given port: " +
                                    std::to_string(port) + ", with error: "));
 }
@@ -60,12 +60,12 @@ TEST(GuiStartup, APortInUseNamesThePortAndEndsWithOne) {
 TEST(GuiStartup, MalformedCommandLinesEndWithTwoAndHelpWithZero) {
   GuiInstallation gui;
   gui.Start({"--port", "many"});
-  EXPECT_EQ(gui.Wait().code, 2);
+  EXPECT_EQ(gui.Wait().Code, 2);
   gui.Start({"--nonsense"});
-  EXPECT_EQ(gui.Wait().code, 2);
+  EXPECT_EQ(gui.Wait().Code, 2);
   gui.Start({"-help"});
   auto st = gui.Wait();
-  EXPECT_EQ(st.code, 0);
+  EXPECT_EQ(st.Code, 0);
   EXPECT_THAT(gui.Out(), HasSubstr("Port the Vyt GUI will listen on. Must be between 1024-65535."));
 }
 
@@ -89,7 +89,7 @@ TEST(GuiStartup, TheBrowserOpenerIsRunOnTheAddressAndItsAbsenceOnlyChangesTheMes
     gui.Start({}, env);
     auto port = gui.WaitListening();
     ASSERT_TRUE(port) << c.name << gui.Err();
-    EXPECT_EQ(gui.Signal(SIGTERM).code, 0) << c.name;
+    EXPECT_EQ(gui.Signal(SIGTERM).Code, 0) << c.name;
     EXPECT_THAT(gui.Out(), HasSubstr(c.want)) << c.name;
     if (!c.opener || std::string(c.name) == "fails") {
       EXPECT_THAT(gui.Out(), HasSubstr("Connect to Vyt-UI by going to http://localhost:" + std::to_string(*port) +
@@ -109,7 +109,7 @@ TEST(GuiStartup, EveryShutDownSignalEndsTheGuiWithZero) {
     gui.Start();
     ASSERT_TRUE(gui.WaitListening().has_value());
     auto st = gui.Signal(sig);
-    EXPECT_TRUE(st.exited && st.code == 0) << "signal " << sig << " code " << st.code << " sig " << st.signal;
+    EXPECT_TRUE(st.Exited && st.Code == 0) << "signal " << sig << " code " << st.Code << " sig " << st.Signal;
   }
 }
 
@@ -125,7 +125,7 @@ TEST(GuiStartup, QueuedMetricsAreSentBeforeTheGuiEnds) {
                 {{"Host", "localhost:" + std::to_string(*port)}});
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(gui.Signal(SIGINT).code, 0);
+  EXPECT_EQ(gui.Signal(SIGINT).Code, 0);
   auto run = gui.Inst().MetricsService().Named("vyt_ui_run");
   auto front = gui.Inst().MetricsService().Named("vyt_ui_frontend");
   ASSERT_EQ(run.size(), 1u);
@@ -174,7 +174,7 @@ TEST(GuiStartup, RequestsFromOtherOriginsOrHostNamesAreRefused) {
                          {{"Host", "localhost:" + own}, {"Origin", "http://attacker.example"}});
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(start->status, 403);
-  EXPECT_EQ(gui.Signal(SIGTERM).code, 0);
+  EXPECT_EQ(gui.Signal(SIGTERM).Code, 0);
 }
 
 }  // namespace

@@ -47,14 +47,14 @@ ScriptRun RunScript(GuiInstallation& gui, const std::string& scenario, std::uint
   env.insert(env.end(), extra.begin(), extra.end());
   o.Environment = base::process::MergeEnvironment(env);
   ScriptRun run;
-  o.Stdout.mode = base::process::Output::Mode::Lines;
-  o.Stdout.sink = [&](std::string_view l) { run.out += std::string(l) + "\n"; };
-  o.Stderr.mode = base::process::Output::Mode::Lines;
-  o.Stderr.sink = [&](std::string_view l) { run.out += std::string(l) + "\n"; };
+  o.Stdout.Mode = base::process::OutputMode::Lines;
+  o.Stdout.Sink = [&](std::string_view l) { run.out += std::string(l) + "\n"; };
+  o.Stderr.Mode = base::process::OutputMode::Lines;
+  o.Stderr.Sink = [&](std::string_view l) { run.out += std::string(l) + "\n"; };
   auto p = base::process::Process::Spawn(std::move(o));
   if (!p) return run;
   auto st = (*p)->Wait();
-  run.code = st.exited ? st.code : 128 + st.signal;
+  run.code = st.Exited ? st.Code : 128 + st.Signal;
   return run;
 }
 
@@ -89,7 +89,7 @@ TEST_F(BrowserTest, WizardEditRunStopAndReconnect) {
   // The script ended the first GUI (and the one it started) when it got
   // that far; a failed script leaves it to this test.
   auto st = run.code == 0 ? gui.Wait() : gui.Signal(SIGKILL);
-  EXPECT_TRUE(st.exited && st.code == 0);
+  EXPECT_TRUE(st.Exited && st.Code == 0);
 
   // What the wizard wrote is what the runner reads.
   auto device = base::testing::ReadFile(gui.Root() + "/configs/device.json");

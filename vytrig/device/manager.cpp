@@ -16,7 +16,7 @@ DevicePoolManager::DevicePoolManager(types::DevicePool pool) : pool_(std::move(p
 }
 
 void DevicePoolManager::PutDevice(const types::Device& device) {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   if (device.IsRemoved) {
     deviceDict_.erase(device.Id);
     return;
@@ -28,7 +28,7 @@ void DevicePoolManager::PutDevice(const types::Device& device) {
 base::Result<types::Device> DevicePoolManager::GetDevice() {
   while (true) {
     std::string id = deviceQueue_.Pop();
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     auto it = deviceDict_.find(id);
     if (it == deviceDict_.end()) continue;
     if (it->second.IsRemoved) {
@@ -210,7 +210,7 @@ void Manager::PutGlobalResources(const std::vector<types::RequiredResource>& req
 
 base::Result<types::MatchedGlobalResourceDevices> Manager::MatchAndTakeGlobalResources(
     const std::vector<types::RequiredResource>& required) {
-  std::lock_guard lock(matchMu_);
+  base::sync::MutexLock lock(matchMu_);
   auto matched = MatchGlobalResources(required);
   if (matched) TakeGlobalResources(required, *matched);
   return matched;

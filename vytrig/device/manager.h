@@ -8,12 +8,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/queue/blocking_queue.h"
 #include "base/result/result.h"
+#include "base/sync/mutex.h"
 #include "vytrig/config/config.h"
 #include "vytrig/device/types/types.h"
 
@@ -29,12 +29,12 @@ class DevicePoolManager {
   // test run reads it; not guarded.
   types::DevicePool& Pool() { return pool_; }
   // A device flagged as removed leaves the pool instead of being queued.
-  void PutDevice(const types::Device& device);
+  void PutDevice(const types::Device& device) EXCLUDES(mu_);
 
  private:
   types::DevicePool pool_;
-  std::mutex mu_;
-  std::map<std::string, types::Device> deviceDict_;
+  base::sync::Mutex mu_;
+  std::map<std::string, types::Device> deviceDict_ GUARDED_BY(mu_);
   base::BlockingQueue<std::string> deviceQueue_;
 };
 
@@ -67,7 +67,7 @@ class Manager {
   // Match and take under one lock, so that two runs never count the same
   // free slots.
   base::Result<types::MatchedGlobalResourceDevices> MatchAndTakeGlobalResources(
-      const std::vector<types::RequiredResource>& required);
+      const std::vector<types::RequiredResource>& required) EXCLUDES(matchMu_);
   // Matches as if every job slot were free: a failure here means the
   // requirement can never be met, however long a run waits.
   base::Status CanEverMatchGlobalResources(const std::vector<types::RequiredResource>& required) const;
@@ -78,7 +78,8 @@ class Manager {
   std::vector<types::GlobalResourceDevice> globalResources_;
   // Job slots of every resource feature as loaded, before any run took some.
   std::map<const types::GlobalResourceFeature*, int64_t> slotCapacity_;
-  std::mutex matchMu_;
+  // Makes a match and its taking one step; the slot counters themselves are atomic.
+  base::sync::Mutex matchMu_;
 };
 
 // Loads the device file and <root>/resource.json of the configuration.

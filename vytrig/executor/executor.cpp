@@ -87,8 +87,8 @@ std::string Trim(const std::string& s) {
 // The error text of a process that did not end well, in the form the
 // runner's logs have always used.
 base::Error ExitError(const base::process::ExitStatus& st) {
-  if (st.exited) return base::Error(fmt::format("exit status {}", st.code));
-  std::string name = ::strsignal(st.signal) ? ::strsignal(st.signal) : std::to_string(st.signal);
+  if (st.Exited) return base::Error(fmt::format("exit status {}", st.Code));
+  std::string name = ::strsignal(st.Signal) ? ::strsignal(st.Signal) : std::to_string(st.Signal);
   if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
   return base::Error("signal: " + name);
 }
@@ -286,11 +286,11 @@ base::Status ExecutorImpl::ValidateVersion(const ExecuteParams& p, const std::st
   so.Args = {"--version"};
   so.Environment = p.envVars;
   so.WorkingDir = p.workingDir;
-  so.Stdout = {base::process::Output::Mode::Lines, [&](std::string_view line) {
+  so.Stdout = {base::process::OutputMode::Lines, [&](std::string_view line) {
                  std::lock_guard lock(outMu);
                  collected.append(line);
                }};
-  so.Stderr = {base::process::Output::Mode::Lines, [](std::string_view) {}};
+  so.Stderr = {base::process::OutputMode::Lines, [](std::string_view) {}};
   so.ReaderGrace = options_.ReaderGrace;
   so.DieWithParent = true;  // this thread waits for the check to end
   auto proc = base::process::Process::Spawn(std::move(so));
@@ -305,7 +305,7 @@ base::Status ExecutorImpl::ValidateVersion(const ExecuteParams& p, const std::st
   auto st = (*proc)->Wait();
   deadline.Cancel();
   p.run->SetPID(0);
-  if (!st.exited || st.code != 0) return base::Fail(ExitError(st));
+  if (!st.Exited || st.Code != 0) return base::Fail(ExitError(st));
   std::string found = Trim(collected);
   if (found != suiteVersion) {
     std::string text = fmt::format("{} was expecting test suite version \"{}\", found \"{}\"",
@@ -342,7 +342,7 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
   so.Environment = p.envVars;
   so.WorkingDir = p.workingDir;
   so.ReaderGrace = options_.ReaderGrace;
-  so.Stdout = {base::process::Output::Mode::Lines, [&p, suiteLog](std::string_view line) {
+  so.Stdout = {base::process::OutputMode::Lines, [&p, suiteLog](std::string_view line) {
                  try {
                    if (detail::IsNewTestCase(p.testCaseId) || p.multipleDevices) {
                      suiteLog->Info(line, {F("groupId", p.groupId), F("testCaseId", p.testCaseId),
@@ -354,7 +354,7 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
                    // One bad line must not stop the reader: the process would block.
                  }
                }};
-  so.Stderr = {base::process::Output::Mode::Lines, [&p, suiteLog, this](std::string_view line) {
+  so.Stderr = {base::process::OutputMode::Lines, [&p, suiteLog, this](std::string_view line) {
                  try {
                    suiteLog->Error(line, {F("executionId", p.executionId), F("suiteId", p.suiteId),
                                           F("groupId", p.groupId), F("testCaseId", p.testCaseId),
@@ -410,7 +410,7 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
     def->Warn("Test timed out", {F("executionId", p.executionId), F("testCaseId", p.testCaseId)});
     return base::Fail("timed out");
   }
-  if (!st.exited || st.code != 0) {
+  if (!st.Exited || st.Code != 0) {
     auto err = ExitError(st);
     def->Error("Test exited unsuccessfully",
                {F("executionId", p.executionId), F("testCaseId", p.testCaseId), F("error", err)});

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "base/clock/clock.h"
 #include "base/queue/blocking_queue.h"
 #include "base/threadset/thread_set.h"
+#include "base/sync/mutex.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/testrun/testrun.h"
 #include "vytrig/vytContext/context.h"
@@ -70,34 +69,39 @@ class Sched : public Scheduler {
   // Ends a run that can never get its resources, without executing it.
   void GiveUp(const testrun::TestrunPtr& run, const task::TestTaskPtr& task, const base::Error& cause);
   void CheckToStopOnFirstFailure(const testrun::Testrun& run);
-  uint64_t ReleaseGeneration();
-  void NotifyRelease();
+  uint64_t ReleaseGeneration() EXCLUDES(releaseMu_);
+  void NotifyRelease() EXCLUDES(releaseMu_);
 
   Dependencies deps_;
   SchedulerOptions options_;
   base::clock::Clock& clock_;
 
-  std::mutex lock_;  // the enqueue lock; guards testsQueue_
-  std::map<std::string, std::unique_ptr<PoolQueue>> testsQueue_;
+  base::sync::Mutex lock_;  // the enqueue lock
+  std::map<std::string, std::unique_ptr<PoolQueue>> testsQueue_ GUARDED_BY(lock_);
 
   base::ThreadSet runThreads_;
 
   // Bumped whenever job slots are given back, so that a monitor whose
   // whole queue waits for busy resources sleeps instead of spinning.
-  std::mutex releaseMu_;
-  std::condition_variable releaseCv_;
-  uint64_t releaseGen_ = 0;
+  base::sync::Mutex releaseMu_;
+  base::sync::CondVar releaseCv_;
+  uint64_t releaseGen_ GUARDED_BY(releaseMu_) = 0;
   std::atomic<bool> closing_{false};
 };
 
 Sched::~Sched() {
   closing_ = true;
+  // Joined outside the lock: a monitor's runs may stop the scheduling, which takes it.
+  std::vector<PoolQueue*> queues;
   {
-    std::lock_guard lock(lock_);
-    for (auto& [_, q] : testsQueue_) q->queue.Push(nullptr);
+    base::sync::MutexLock lock(lock_);
+    for (auto& [_, q] : testsQueue_) {
+      q->queue.Push(nullptr);
+      queues.push_back(q.get());
+    }
   }
   NotifyRelease();
-  for (auto& [_, q] : testsQueue_) {
+  for (PoolQueue* q : queues) {
     if (q->monitor.joinable()) q->monitor.join();
   }
   runThreads_.JoinAll();
@@ -113,13 +117,13 @@ void Sched::ScheduleTask(const task::TestTaskPtr& task) {
 }
 
 void Sched::StopScheduling() {
-  { std::lock_guard lock(lock_); }
+  { base::sync::MutexLock lock(lock_); }
   deps_.TaskExecutor->StopExecution();
 }
 
 void Sched::EnqueueTest(const suite::types::TestCasePtr& tc, const task::TestTaskPtr& task,
                         const std::vector<suite::types::EnvironmentVariable>& env) {
-  std::lock_guard lock(lock_);
+  base::sync::MutexLock lock(lock_);
   const std::string poolId = task->DevicePool() ? task->DevicePool()->Id : "";
   auto& slot = testsQueue_[poolId];
   if (!slot) {
@@ -136,16 +140,16 @@ void Sched::EnqueueTest(const suite::types::TestCasePtr& tc, const task::TestTas
 }
 
 uint64_t Sched::ReleaseGeneration() {
-  std::lock_guard lock(releaseMu_);
+  base::sync::MutexLock lock(releaseMu_);
   return releaseGen_;
 }
 
 void Sched::NotifyRelease() {
   {
-    std::lock_guard lock(releaseMu_);
+    base::sync::MutexLock lock(releaseMu_);
     ++releaseGen_;
   }
-  releaseCv_.notify_all();
+  releaseCv_.NotifyAll();
 }
 
 void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
@@ -206,8 +210,9 @@ void Sched::MonitorQueue(const std::string& poolId, PoolQueue* q) {
         // Every queued run has been tried since the last start: wait for
         // slots to come back rather than spin.
         if (++putBacks > q->queue.Size()) {
-          std::unique_lock lock(releaseMu_);
-          clock_.WaitFor(lock, releaseCv_, options_.BusyRetry, [&] { return releaseGen_ != seenGen || closing_; });
+          base::sync::MutexLock lock(releaseMu_);
+          releaseCv_.WaitFor(releaseMu_, clock_, options_.BusyRetry,
+                             [&]() REQUIRES(releaseMu_) { return releaseGen_ != seenGen || closing_; });
           seenGen = releaseGen_;
           putBacks = 0;
         }

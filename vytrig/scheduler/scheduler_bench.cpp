@@ -21,8 +21,8 @@ double DirectSecondsPerRun(const std::string& scriptDir) {
     base::process::SpawnOptions so;
     so.Program = "./run.sh";
     so.WorkingDir = scriptDir;
-    so.Stdout = {base::process::Output::Mode::Lines, [](std::string_view) {}};
-    so.Stderr = {base::process::Output::Mode::Lines, [](std::string_view) {}};
+    so.Stdout = {base::process::OutputMode::Lines, [](std::string_view) {}};
+    so.Stderr = {base::process::OutputMode::Lines, [](std::string_view) {}};
     auto p = base::process::Process::Spawn(so);
     if (p) (*p)->Wait();
   }

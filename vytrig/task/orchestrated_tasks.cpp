@@ -209,7 +209,7 @@ Test::Test(TaskDeps deps, suite::types::TestCasePtr testCase, suite::types::Test
 
 Test::~Test() {
   if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(cancelMu_);
+  base::sync::MutexLock lock(cancelMu_);
   if (cancelWaiter_.joinable()) cancelWaiter_.join();
 }
 
@@ -287,7 +287,7 @@ base::Status Test::Cancel(const ResultQueuePtr& q) {
   auto found = deps_.TestRunTracker->GetTestRun(testCase_->UniqueId);
   std::shared_ptr<testrun::Testrun> run;
   if (found) run = std::dynamic_pointer_cast<testrun::Testrun>(*found);
-  std::lock_guard lock(cancelMu_);
+  base::sync::MutexLock lock(cancelMu_);
   if (!run || run->PID() == 0 || cancelWaiter_.joinable()) {
     q->Push(std::nullopt);
     return {};

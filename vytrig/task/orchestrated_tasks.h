@@ -9,12 +9,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/sync/mutex.h"
 #include "vytrig/device/manager.h"
 #include "vytrig/executor/executor.h"
 #include "vytrig/junitreporter/reporter.h"
@@ -112,8 +112,8 @@ class Test : public Task_ {
   std::optional<device::types::MatchedGlobalResourceDevices> resources_;
   bool tookSlots_ = false;
   std::thread thread_;
-  std::mutex cancelMu_;  // guards cancelWaiter_ against concurrent cancels
-  std::thread cancelWaiter_;
+  base::sync::Mutex cancelMu_;  // against concurrent cancels
+  std::thread cancelWaiter_ GUARDED_BY(cancelMu_);
 };
 
 std::shared_ptr<Action> NewAction(TaskDeps deps, suite::types::TestCasePtr action);

@@ -1,7 +1,6 @@
 #include "vytrig/task/runner.h"
 
-#include <condition_variable>
-#include <mutex>
+#include "base/sync/mutex.h"
 
 namespace vytrig::task {
 
@@ -36,38 +35,38 @@ namespace {
 class TaskInfo {
  public:
   void SetStatus(Status s) {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     status_ = s;
   }
   Status GetStatus() {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     return status_;
   }
   TaskResult Err() {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     return err_;
   }
   void Finish(TaskResult r) {
     {
-      std::lock_guard lock(mu_);
+      base::sync::MutexLock lock(mu_);
       status_ = r ? Status::Error : Status::Done;
       err_ = r;
       done_ = true;
     }
-    cv_.notify_all();
+    cv_.NotifyAll();
   }
   TaskResult WaitEnd() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return done_; });
+    base::sync::MutexLock lock(mu_);
+    cv_.Wait(mu_, [&]() REQUIRES(mu_) { return done_; });
     return err_;
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  Status status_ = Status::Ready;
-  TaskResult err_;
-  bool done_ = false;
+  base::sync::Mutex mu_;
+  base::sync::CondVar cv_;
+  Status status_ GUARDED_BY(mu_) = Status::Ready;
+  TaskResult err_ GUARDED_BY(mu_);
+  bool done_ GUARDED_BY(mu_) = false;
 };
 
 class TaskRunner : public Runner {
@@ -78,7 +77,7 @@ class TaskRunner : public Runner {
     auto q = std::make_shared<ResultQueue>(1);
     auto info = std::make_shared<TaskInfo>();
     {
-      std::unique_lock lock(mu_);
+      base::sync::WriterLock lock(mu_);
       taskInfoMap_[task.get()] = {task, info};
     }
     info->SetStatus(Status::Running);
@@ -128,7 +127,7 @@ class TaskRunner : public Runner {
   base::Status CancelAll(const ResultQueuePtr& q) override {
     std::vector<RunnableTaskPtr> snapshot;
     {
-      std::shared_lock lock(mu_);
+      base::sync::ReaderLock lock(mu_);
       for (const auto& [_, entry] : taskInfoMap_) snapshot.push_back(entry.first);
     }
     std::vector<ResultQueuePtr> queues;
@@ -153,13 +152,13 @@ class TaskRunner : public Runner {
 
  private:
   std::shared_ptr<TaskInfo> Find(const RunnableTaskPtr& task) {
-    std::shared_lock lock(mu_);
+    base::sync::ReaderLock lock(mu_);
     auto it = taskInfoMap_.find(task.get());
     return it == taskInfoMap_.end() ? nullptr : it->second.second;
   }
 
-  std::shared_mutex mu_;
-  std::map<Task_*, std::pair<RunnableTaskPtr, std::shared_ptr<TaskInfo>>> taskInfoMap_;
+  base::sync::SharedMutex mu_;
+  std::map<Task_*, std::pair<RunnableTaskPtr, std::shared_ptr<TaskInfo>>> taskInfoMap_ GUARDED_BY(mu_);
   base::ThreadSet threads_;
 };
 

@@ -91,27 +91,27 @@ const std::vector<suite::types::EnvironmentVariable>& StartSuiteTask::Environmen
 bool StartSuiteTask::IsValidationSuite() const { return suite_->IsValidationSuite; }
 
 bool StartSuiteTask::IsCanceled() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   return status_ == ExecutionStatus::Cancelled;
 }
 
 bool StartSuiteTask::IsCompleted() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   return status_ == ExecutionStatus::Completed;
 }
 
 void StartSuiteTask::AddTestRun(const testrun::TestrunPtr& run) {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   testruns_.push_back(run);
 }
 
 std::vector<testrun::TestrunPtr> StartSuiteTask::TestRuns() {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   return testruns_;
 }
 
 void StartSuiteTask::AddResult(const testrun::TestrunPtr&) {
-  std::lock_guard lock(mu_);
+  base::sync::MutexLock lock(mu_);
   if (execCounter_.fetch_sub(1) - 1 == 0) {
     timeFinished_ = std::chrono::system_clock::now();
     // Capacity 1 and one delivery per task: this never blocks.
@@ -122,7 +122,7 @@ void StartSuiteTask::AddResult(const testrun::TestrunPtr&) {
 base::Status StartSuiteTask::Cancel(std::chrono::nanoseconds limit) {
   std::vector<testrun::TestrunPtr> snapshot;
   {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     status_ = ExecutionStatus::Cancelled;
     snapshot = testruns_;
   }

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 
 #include "base/queue/blocking_queue.h"
 #include "base/result/result.h"
+#include "base/sync/mutex.h"
 #include "vytrig/config/config.h"
 #include "vytrig/device/types/types.h"
 #include "vytrig/filter/filter.h"
@@ -93,8 +93,8 @@ class StartSuiteTask : public TestTask {
   StartSuiteTask() = default;
 
   std::string taskId_, execId_, execTimestamp_;
-  ExecutionStatus status_ = ExecutionStatus::Ready;
-  std::vector<testrun::TestrunPtr> testruns_;
+  ExecutionStatus status_ GUARDED_BY(mu_) = ExecutionStatus::Ready;
+  std::vector<testrun::TestrunPtr> testruns_ GUARDED_BY(mu_);
   suite::types::TestCaseList testCases_;
   std::string poolId_;
   std::shared_ptr<const device::types::DevicePool> pool_;
@@ -108,7 +108,7 @@ class StartSuiteTask : public TestTask {
   std::chrono::system_clock::time_point timeStarted_{}, timeFinished_{};
   std::vector<filter::TestFilterPtr> testFilters_;
   std::vector<std::string> testCasesToSkip_;
-  std::mutex mu_;
+  base::sync::Mutex mu_;
 };
 
 // Selects copies of the suite's test cases (with suite id, version, group id

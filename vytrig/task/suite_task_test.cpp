@@ -125,8 +125,8 @@ TEST_F(SuiteTaskTest, CancelWaitsForEndedProcessesAndKillsOverdueOnes) {
   canceller.join();
   auto st = (*proc)->WaitFor(std::chrono::seconds(5));
   ASSERT_TRUE(st.has_value());
-  EXPECT_FALSE(st->exited);
-  EXPECT_EQ(st->signal, SIGKILL);
+  EXPECT_FALSE(st->Exited);
+  EXPECT_EQ(st->Signal, SIGKILL);
 }
 
 TEST_F(SuiteTaskTest, CancelDoesNotKillAProcessThatEndsInTime) {

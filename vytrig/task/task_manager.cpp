@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/sync/mutex.h"
+
 namespace vytrig::task {
 
 namespace {
@@ -20,7 +22,7 @@ std::string JoinLines(const std::vector<std::string>& errors) {
 class TaskMgr : public TaskManager {
  public:
   base::Status CancelTasks(std::chrono::nanoseconds limit) override {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     std::vector<std::string> errors(tasks_.size());
     std::vector<std::thread> threads;
     size_t i = 0;
@@ -37,12 +39,12 @@ class TaskMgr : public TaskManager {
   }
 
   void PutTask(TaskPtr task) override {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     tasks_[task->TaskId()] = std::move(task);
   }
 
   base::Result<TaskPtr> SearchTask(const std::string& id) override {
-    std::lock_guard lock(mu_);
+    base::sync::MutexLock lock(mu_);
     auto it = tasks_.find(id);
     if (it == tasks_.end()) return base::Fail("taskId not exist");
     return it->second;
@@ -59,8 +61,8 @@ class TaskMgr : public TaskManager {
   }
 
  private:
-  std::mutex mu_;
-  std::map<std::string, TaskPtr> tasks_;
+  base::sync::Mutex mu_;
+  std::map<std::string, TaskPtr> tasks_ GUARDED_BY(mu_);
 };
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +9,7 @@
 
 #include "base/boolexpr/value.h"
 #include "base/jsonsetter/jsonsetter.h"
+#include "base/sync/mutex.h"
 #include "vytrig/vytContext/finder.h"
 
 namespace vytrig::vytContext {
@@ -166,48 +165,48 @@ Members DeepCopy(const Members& from) {
 
 class RunView;
 
-// The one implementation of Context. data_ and extensions_ are guarded by
-// mu_; members are replaced or changed only under the writer lock.
+// The one implementation of Context; members are replaced or changed only
+// under the writer lock.
 class ContextImpl : public Context {
  public:
   ContextImpl() = default;
   ContextImpl(Members data, Extensions exts) : data_(std::move(data)), extensions_(std::move(exts)) {}
 
   std::shared_ptr<Context> Clone() const override {
-    std::shared_lock lock(mu_);
+    base::sync::ReaderLock lock(mu_);
     return std::make_shared<ContextImpl>(DeepCopy(data_), extensions_);
   }
 
   std::pair<GetValueResult, base::Status> GetValue(std::string_view path, const Definitions& extra) const override {
-    std::shared_lock lock(mu_);
+    base::sync::ReaderLock lock(mu_);
     return RunGetValue(Reading(&extra), path);
   }
 
   std::optional<json> PeekValue(std::string_view path) const override {
-    std::shared_lock lock(mu_);
+    base::sync::ReaderLock lock(mu_);
     return RunPeek(Reading(nullptr), path);
   }
 
   base::Status PutValue(std::string_view path, const json& value) override {
-    std::unique_lock lock(mu_);
+    base::sync::WriterLock lock(mu_);
     if (auto st = CheckSetterPath(path); !st) return st;
     return PutInto(data_, path, value);
   }
 
   base::Status RegisterExtension(std::shared_ptr<ContextExtension> extension) override {
-    std::unique_lock lock(mu_);
+    base::sync::WriterLock lock(mu_);
     return AddExtension(extensions_, std::move(extension));
   }
 
   base::Result<std::string> ResolvePlaceholders(std::string_view text) const override {
-    std::shared_lock lock(mu_);
+    base::sync::ReaderLock lock(mu_);
     return RunResolve(Reading(nullptr), text);
   }
 
  private:
   friend class RunView;
 
-  Working Reading(const Definitions* extra) const {
+  Working Reading(const Definitions* extra) const REQUIRES_SHARED(mu_) {
     Working w;
     w.extra = extra;
     w.shared = &data_;
@@ -215,14 +214,14 @@ class ContextImpl : public Context {
     return w;
   }
 
-  mutable std::shared_mutex mu_;
-  Members data_;
-  Extensions extensions_;
+  mutable base::sync::SharedMutex mu_;
+  Members data_ GUARDED_BY(mu_);
+  Extensions extensions_ GUARDED_BY(mu_);
 };
 
-// A test run's window on a shared context. Its own members and extensions
-// are guarded by mu_; reads take mu_ and then the shared context's reader
-// lock, writes take only the lock of the document they change.
+// A test run's window on a shared context. Reads take mu_ and then the
+// shared context's reader lock, writes take only the lock of the document
+// they change.
 class RunView : public Context {
  public:
   explicit RunView(std::shared_ptr<ContextImpl> shared) : shared_(std::move(shared)) {}
@@ -230,8 +229,8 @@ class RunView : public Context {
   const std::shared_ptr<ContextImpl>& Shared() const { return shared_; }
 
   std::shared_ptr<Context> Clone() const override {
-    std::shared_lock lock(mu_);
-    std::shared_lock sharedLock(shared_->mu_);
+    base::sync::ReaderLock lock(mu_);
+    base::sync::ReaderLock sharedLock(shared_->mu_);
     Members merged = DeepCopy(shared_->data_);
     for (const auto& [k, v] : own_) merged[k] = std::make_shared<json>(*v);
     Extensions exts = ownExtensions_;
@@ -240,14 +239,14 @@ class RunView : public Context {
   }
 
   std::pair<GetValueResult, base::Status> GetValue(std::string_view path, const Definitions& extra) const override {
-    std::shared_lock lock(mu_);
-    std::shared_lock sharedLock(shared_->mu_);
+    base::sync::ReaderLock lock(mu_);
+    base::sync::ReaderLock sharedLock(shared_->mu_);
     return RunGetValue(Reading(&extra), path);
   }
 
   std::optional<json> PeekValue(std::string_view path) const override {
-    std::shared_lock lock(mu_);
-    std::shared_lock sharedLock(shared_->mu_);
+    base::sync::ReaderLock lock(mu_);
+    base::sync::ReaderLock sharedLock(shared_->mu_);
     return RunPeek(Reading(nullptr), path);
   }
 
@@ -258,23 +257,23 @@ class RunView : public Context {
     if (segments)
       for (std::string_view key : kRunKeys) runKey = runKey || segments->front().text == key;
     if (!runKey) return shared_->PutValue(path, value);
-    std::unique_lock lock(mu_);
+    base::sync::WriterLock lock(mu_);
     return PutInto(own_, path, value);
   }
 
   base::Status RegisterExtension(std::shared_ptr<ContextExtension> extension) override {
-    std::unique_lock lock(mu_);
+    base::sync::WriterLock lock(mu_);
     return AddExtension(ownExtensions_, std::move(extension));
   }
 
   base::Result<std::string> ResolvePlaceholders(std::string_view text) const override {
-    std::shared_lock lock(mu_);
-    std::shared_lock sharedLock(shared_->mu_);
+    base::sync::ReaderLock lock(mu_);
+    base::sync::ReaderLock sharedLock(shared_->mu_);
     return RunResolve(Reading(nullptr), text);
   }
 
  private:
-  Working Reading(const Definitions* extra) const {
+  Working Reading(const Definitions* extra) const REQUIRES_SHARED(mu_, shared_->mu_) {
     Working w;
     w.extra = extra;
     w.own = &own_;
@@ -284,10 +283,10 @@ class RunView : public Context {
     return w;
   }
 
-  std::shared_ptr<ContextImpl> shared_;
-  mutable std::shared_mutex mu_;
-  Members own_;
-  Extensions ownExtensions_;
+  const std::shared_ptr<ContextImpl> shared_;
+  mutable base::sync::SharedMutex mu_;
+  Members own_ GUARDED_BY(mu_);
+  Extensions ownExtensions_ GUARDED_BY(mu_);
 };
 
 }  // namespace

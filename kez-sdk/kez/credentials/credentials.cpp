@@ -24,8 +24,8 @@ Credentials::Credentials(std::shared_ptr<Provider> provider, CredentialsOptions 
 
 RetrieveResult Credentials::GetWithContext(const platform::Context& caller) {
   // Fast path: no retrieval holds the lock and the cached value is valid.
-  if (m_.try_lock_shared()) {
-    std::shared_lock<std::shared_timed_mutex> lk(m_, std::adopt_lock);
+  if (m_.TryLockShared()) {
+    base::sync::ReaderLock lk(m_, base::sync::kAdoptLock);
     if (ValidLocked()) return {creds_, nullptr};
   }
   auto bounded = platform::Context::WithTimeout(caller, options_.RefreshTimeout);
@@ -42,10 +42,10 @@ RetrieveResult Credentials::GetWithContext(const platform::Context& caller) {
   // the context ends.
   for (;;) {
     if (ctx.Done()) return timed_out();
-    if (m_.try_lock_shared_for(std::chrono::milliseconds(5))) break;
+    if (m_.TryLockSharedFor(std::chrono::milliseconds(5))) break;
   }
   {
-    std::shared_lock<std::shared_timed_mutex> lk(m_, std::adopt_lock);
+    base::sync::ReaderLock lk(m_, base::sync::kAdoptLock);
     if (ValidLocked()) return {creds_, nullptr};
   }
 
@@ -63,7 +63,7 @@ RetrieveResult Credentials::GetWithContext(const platform::Context& caller) {
 }
 
 RetrieveResult Credentials::SingleRetrieve(const platform::Context& ctx) {
-  std::unique_lock<std::shared_timed_mutex> lk(m_);
+  base::sync::WriterLock lk(m_);
   if (ValidLocked()) return {creds_, nullptr};
   RetrieveResult r;
   if (auto* pc = dynamic_cast<ProviderWithContext*>(provider_.get())) {
@@ -80,26 +80,26 @@ RetrieveResult Credentials::SingleRetrieve(const platform::Context& ctx) {
 // their callers too.
 
 void Credentials::Expire() {
-  std::unique_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
   // Not getting the lock means a retrieval is replacing the value anyway.
-  if (!lk.try_lock_for(options_.RefreshTimeout)) return;
+  if (!m_.TryLockFor(options_.RefreshTimeout)) return;
+  base::sync::WriterLock lk(m_, base::sync::kAdoptLock);
   creds_ = Value{};
 }
 
 bool Credentials::IsExpired() {
-  std::shared_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
-  if (!lk.try_lock_for(options_.RefreshTimeout)) return true;
+  if (!m_.TryLockSharedFor(options_.RefreshTimeout)) return true;
+  base::sync::ReaderLock lk(m_, base::sync::kAdoptLock);
   return !ValidLocked();
 }
 
 std::pair<platform::WallTime, kezerr::Err> Credentials::ExpiresAt() {
-  std::shared_lock<std::shared_timed_mutex> lk(m_, std::defer_lock);
-  if (!lk.try_lock_for(options_.RefreshTimeout)) {
+  if (!m_.TryLockSharedFor(options_.RefreshTimeout)) {
     return {platform::WallTime{}, kezerr::New("CredentialsRefreshTimeout",
                                               "credentials were not retrieved within " +
                                                   DurationText(options_.RefreshTimeout),
                                               nullptr)};
   }
+  base::sync::ReaderLock lk(m_, base::sync::kAdoptLock);
   auto* e = dynamic_cast<Expirer*>(provider_.get());
   if (!e) {
     return {platform::WallTime{}, kezerr::New("ProviderNotExpirer",

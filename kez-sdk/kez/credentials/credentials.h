@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <memory>
-#include <shared_mutex>
 
+#include "base/sync/mutex.h"
 #include "kez-sdk/internal/sync/singleflight/singleflight.h"
 #include "kez-sdk/kez/credentials/provider.h"
 
@@ -42,13 +42,13 @@ class Credentials {
   Provider& GetProvider() { return *provider_; }
 
  private:
-  RetrieveResult SingleRetrieve(const platform::Context& ctx);
-  bool ValidLocked() { return !creds_.Empty() && !provider_->IsExpired(); }
+  RetrieveResult SingleRetrieve(const platform::Context& ctx) EXCLUDES(m_);
+  bool ValidLocked() REQUIRES_SHARED(m_) { return !creds_.Empty() && !provider_->IsExpired(); }
 
   std::shared_ptr<Provider> provider_;
   CredentialsOptions options_;
-  std::shared_timed_mutex m_;
-  Value creds_;  // guarded by m_
+  base::sync::SharedMutex m_;
+  Value creds_ GUARDED_BY(m_);
   // Last member: its destructor joins retrieval threads that use the rest.
   internal::sync::singleflight::Group sf_;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/sync/mutex.h"
 #include "kez-sdk/kez/transport/errors.h"
 
 namespace kez::transport {
@@ -44,14 +45,14 @@ struct Handle {
 };
 
 struct CurlClient::Pool {
-  std::mutex mu;
-  std::function<void(CURL*)> setup;  // guarded by mu
-  std::vector<std::unique_ptr<Handle>> idle;
-  size_t max_idle;
+  base::sync::Mutex mu;
+  std::function<void(CURL*)> setup GUARDED_BY(mu);
+  std::vector<std::unique_ptr<Handle>> idle GUARDED_BY(mu);
+  size_t max_idle;  // set before the pool is shared
 
   std::unique_ptr<Handle> Get() {
     {
-      std::lock_guard<std::mutex> g(mu);
+      base::sync::MutexLock g(mu);
       if (!idle.empty()) {
         auto h = std::move(idle.back());
         idle.pop_back();
@@ -61,7 +62,7 @@ struct CurlClient::Pool {
     return std::make_unique<Handle>();
   }
   void Put(std::unique_ptr<Handle> h) {
-    std::lock_guard<std::mutex> g(mu);
+    base::sync::MutexLock g(mu);
     if (idle.size() < max_idle) idle.push_back(std::move(h));
   }
 };
@@ -200,7 +201,7 @@ class Exchange {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
     std::function<void(CURL*)> setup;
     {
-      std::lock_guard<std::mutex> g(pool_->mu);
+      base::sync::MutexLock g(pool_->mu);
       setup = pool_->setup;
     }
     if (setup) setup(e);
@@ -427,12 +428,12 @@ CurlClient::CurlClient(CurlClientOptions options) : options_(options), pool_(std
 CurlClient::~CurlClient() = default;
 
 void CurlClient::SetHandleSetup(std::function<void(void*)> fn) {
-  std::lock_guard<std::mutex> g(pool_->mu);
+  base::sync::MutexLock g(pool_->mu);
   pool_->setup = [fn = std::move(fn)](CURL* e) { fn(e); };
 }
 
 bool CurlClient::IsDefault() const {
-  std::lock_guard<std::mutex> g(pool_->mu);
+  base::sync::MutexLock g(pool_->mu);
   return options_ == CurlClientOptions{} && !pool_->setup;
 }
 

@@ -66,10 +66,10 @@ void GuiInstallation::Start(const std::vector<std::string>& args, const std::vec
   e.insert(e.end(), env.begin(), env.end());
   o.Environment = base::process::MergeEnvironment(e);
   o.WorkingDir = inst_.TmpDir();
-  o.Stdout.mode = base::process::Output::Mode::Lines;
-  o.Stdout.sink = [this](std::string_view l) { Add(out_, l); };
-  o.Stderr.mode = base::process::Output::Mode::Lines;
-  o.Stderr.sink = [this](std::string_view l) { Add(err_, l); };
+  o.Stdout.Mode = base::process::OutputMode::Lines;
+  o.Stdout.Sink = [this](std::string_view l) { Add(out_, l); };
+  o.Stderr.Mode = base::process::OutputMode::Lines;
+  o.Stderr.Sink = [this](std::string_view l) { Add(err_, l); };
   {
     std::lock_guard lock(mu_);
     out_.clear();

@@ -45,12 +45,12 @@ base::Result<std::string> Run(const std::string& program, std::vector<std::strin
   o.Program = *path;
   o.Args = std::move(args);
   o.Stdin = std::move(input);
-  o.Stdout = {base::process::Output::Mode::Chunks, [&](std::string_view s) { out.append(s); }};
-  o.Stderr = {base::process::Output::Mode::Chunks, [&](std::string_view s) { err.append(s); }};
+  o.Stdout = {base::process::OutputMode::Chunks, [&](std::string_view s) { out.append(s); }};
+  o.Stderr = {base::process::OutputMode::Chunks, [&](std::string_view s) { err.append(s); }};
   auto proc = Process::Spawn(std::move(o));
   if (!proc) return std::unexpected(proc.error());
   auto st = (*proc)->Wait();
-  if (!st.exited || st.code != 0) return base::Fail(program + " failed: " + err);
+  if (!st.Exited || st.Code != 0) return base::Fail(program + " failed: " + err);
   return out;
 }
 
@@ -182,7 +182,7 @@ base::Status Sshd::Launch() {
   o.Environment = base::process::MergeEnvironment(env);
 
   auto log = std::make_shared<LogState>();
-  o.Stderr = {base::process::Output::Mode::Lines, [log](std::string_view line) {
+  o.Stderr = {base::process::OutputMode::Lines, [log](std::string_view line) {
                 std::lock_guard lock(log->mu);
                 log->text.append(line).append("\n");
                 if (line.find("Server listening on") != std::string_view::npos) log->listening = true;

@@ -43,12 +43,12 @@ ExecCommandFunc DefaultExecCommand() {
     base::process::SpawnOptions o;
     o.Program = program;
     o.Args = args;
-    o.Stdout.mode = base::process::Output::Mode::Chunks;
-    o.Stdout.sink = [out](std::string_view piece) { out->append(piece); };
+    o.Stdout.Mode = base::process::OutputMode::Chunks;
+    o.Stdout.Sink = [out](std::string_view piece) { out->append(piece); };
     auto child = base::process::Process::Spawn(std::move(o));
     if (!child) return base::Fail(child.error());
     base::process::ExitStatus status = (*child)->Wait();
-    return CommandOutput{*out, status.exited, status.code, status.signal};
+    return CommandOutput{*out, status.Exited, status.Code, status.Signal};
   };
 }
 

@@ -130,10 +130,10 @@ class ExecutionImpl : public Execution {
     env.push_back("UI_FRONTEND_ID=" + frontendId);
     env.push_back("UI_BACKEND_ID=" + options_.BackendId);
     o.Environment = base::process::MergeEnvironment(env);
-    o.Stdout.mode = base::process::Output::Mode::Chunks;
-    o.Stdout.sink = [forwarder](std::string_view c) { forwarder->Out(c); };
-    o.Stderr.mode = base::process::Output::Mode::Chunks;
-    o.Stderr.sink = [forwarder](std::string_view c) { forwarder->Err(c); };
+    o.Stdout.Mode = base::process::OutputMode::Chunks;
+    o.Stdout.Sink = [forwarder](std::string_view c) { forwarder->Out(c); };
+    o.Stderr.Mode = base::process::OutputMode::Chunks;
+    o.Stderr.Sink = [forwarder](std::string_view c) { forwarder->Err(c); };
     o.ReaderGrace = options_.ReaderGrace;
     auto p = base::process::Process::Spawn(std::move(o));
     if (!p) return base::Fail(p.error());
@@ -170,7 +170,7 @@ class ExecutionImpl : public Execution {
     std::lock_guard lock(mu_);
     status_ = status_ == kStopping ? kStopped : kFinished;
     pool_->SendStatus(status_);
-    if (!st.exited && st.signal == SIGKILL) pool_->SendError("signal: killed");
+    if (!st.Exited && st.Signal == SIGKILL) pool_->SendError("signal: killed");
   }
 
   const ExecutionOptions options_;

@@ -54,8 +54,8 @@ struct Run {
 };
 
 std::string ExitText(const base::process::ExitStatus& st) {
-  if (st.exited) return "exit status " + std::to_string(st.code);
-  return "terminated by signal " + std::to_string(st.signal);
+  if (st.Exited) return "exit status " + std::to_string(st.Code);
+  return "terminated by signal " + std::to_string(st.Signal);
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ std::pair<std::string, kezerr::Err> ProcessProvider::ExecuteCredentialProcess() 
   base::process::SpawnOptions o;
   o.Args = {"-c"};
   o.Args.insert(o.Args.end(), originalCommand_->begin(), originalCommand_->end());
-  o.Stdout.mode = base::process::Output::Mode::Chunks;
-  o.Stdout.sink = [run, limit](std::string_view data) {
+  o.Stdout.Mode = base::process::OutputMode::Chunks;
+  o.Stdout.Sink = [run, limit](std::string_view data) {
     std::lock_guard<std::mutex> g(run->mu);
     if (run->limitReached) return;
     run->out.append(data.substr(0, limit - run->out.size()));
@@ -86,8 +86,8 @@ std::pair<std::string, kezerr::Err> ProcessProvider::ExecuteCredentialProcess() 
   };
   // Diagnostics still reach the user's terminal; the start of them also
   // goes into the error of a failed run.
-  o.Stderr.mode = base::process::Output::Mode::Chunks;
-  o.Stderr.sink = [run](std::string_view data) {
+  o.Stderr.Mode = base::process::OutputMode::Chunks;
+  o.Stderr.Sink = [run](std::string_view data) {
     [[maybe_unused]] auto n = ::write(STDERR_FILENO, data.data(), data.size());
     std::lock_guard<std::mutex> g(run->mu);
     if (run->errText.size() < kStderrBound) run->errText.append(data.substr(0, kStderrBound - run->errText.size()));
@@ -124,7 +124,7 @@ std::pair<std::string, kezerr::Err> ProcessProvider::ExecuteCredentialProcess() 
 
   std::lock_guard<std::mutex> g(run->mu);
   if (!ended) return {"", kezerr::NewBatchError(kExecutionError, "credential process timed out", {})};
-  if (exited && !(run->status.exited && run->status.code == 0)) {
+  if (exited && !(run->status.Exited && run->status.Code == 0)) {
     std::vector<kezerr::Err> causes{kezerr::Plain(ExitText(run->status))};
     if (auto text = base::strings::TrimSpace(run->errText); !text.empty()) {
       causes.push_back(kezerr::Plain("standard error of the command: " + std::string(text)));

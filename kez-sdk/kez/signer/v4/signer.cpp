@@ -354,22 +354,22 @@ void SanitizeHostForHeader(HttpRequest& req) {
 }
 
 base::Result<Header> Signer::Sign(HttpRequest& req, std::shared_ptr<Body> body, const std::string& service,
-                                  const std::string& region, TimePoint signing_time) const {
-  auto out = SignWithBody(req, std::move(body), service, region, nanoseconds{0}, false, signing_time);
+                                  const std::string& region, TimePoint signingTime) const {
+  auto out = SignWithBody(req, std::move(body), service, region, nanoseconds{0}, false, signingTime);
   if (!out) return base::Fail(out.error());
   return std::move(out->SignedHeaderVals);
 }
 
 base::Result<SigningOutcome> Signer::SignWithBody(HttpRequest& req, std::shared_ptr<Body> body,
                                                   const std::string& service, const std::string& region,
-                                                  nanoseconds expiry, bool presign, TimePoint signing_time) const {
+                                                  nanoseconds expiry, bool presign, TimePoint signingTime) const {
   auto clock = CurrentTimeFn ? CurrentTimeFn : [] { return std::chrono::system_clock::now(); };
   SigningContext ctx;
   ctx.service = service;
   ctx.region = region;
   ctx.request = &req;
   ctx.body = std::move(body);
-  ctx.time = signing_time;
+  ctx.time = signingTime;
   ctx.expiry = expiry;
   ctx.is_presign = presign;
   ctx.unsigned_payload = UnsignedPayload;

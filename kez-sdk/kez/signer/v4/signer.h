@@ -38,11 +38,11 @@ CredentialsSource StaticCredentials(CredentialsValue value);
 // the texts are kept for diagnostics and tests.
 struct SigningOutcome {
   Header SignedHeaderVals;  // lower-case names -> signed values
-  std::string canonical_request;
-  std::string string_to_sign;
-  std::string signature;
-  std::string signed_headers;
-  TimePoint time;  // the signing time actually used
+  std::string CanonicalRequest;
+  std::string StringToSign;
+  std::string Signature;
+  std::string SignedHeaders;
+  TimePoint Time;  // the signing time actually used
 };
 
 class Signer;
@@ -69,13 +69,13 @@ class Signer {
 
   // Signs in place with the header form; answers the signed header values.
   base::Result<Header> Sign(HttpRequest& req, std::shared_ptr<Body> body, const std::string& service,
-                            const std::string& region, TimePoint signing_time) const;
+                            const std::string& region, TimePoint signingTime) const;
 
   // Signs in place; presigns into the URL's query when `presign` is set, with
   // `expiry` as the URL's validity.
   base::Result<SigningOutcome> SignWithBody(HttpRequest& req, std::shared_ptr<Body> body, const std::string& service,
                                             const std::string& region, std::chrono::nanoseconds expiry, bool presign,
-                                            TimePoint signing_time) const;
+                                            TimePoint signingTime) const;
 };
 
 // A signer over the credentials after each option has been applied in order.

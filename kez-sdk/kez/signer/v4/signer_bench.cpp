@@ -80,8 +80,8 @@ void BM_SignTypicalRequestLimit(benchmark::State& state) {
   auto detail = s.SignWithBody(sample, std::make_shared<MemoryBody>(std::string(1024, 'x')), "qorin", "eu-west-1",
                                std::chrono::nanoseconds{0}, false, kT0);
   if (!detail) state.SkipWithError("signing the sample failed");
-  const std::string canonical = detail ? detail->canonical_request : "";
-  const std::string to_sign = detail ? detail->string_to_sign : "";
+  const std::string canonical = detail ? detail->CanonicalRequest : "";
+  const std::string to_sign = detail ? detail->StringToSign : "";
   const std::string body(1024, 'x');
   const bool cached = state.range(0) == 1;
   Digest key = LowLevelHmac("KEZ4wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20240131");

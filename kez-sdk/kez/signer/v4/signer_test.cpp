@@ -122,7 +122,7 @@ TEST(Signer, ReSigningTakesTheClockNotTheGivenTime) {
   auto again = s.SignWithBody(req, nullptr, "svc", "r1", 0s, false, kT0);
   ASSERT_TRUE(again);
   EXPECT_EQ(GetHeader(req.header, "X-Vup-Date"), "20240201T235959Z");
-  EXPECT_EQ(again->time, kT0 + 24h);
+  EXPECT_EQ(again->Time, kT0 + 24h);
   EXPECT_NE(GetHeader(req.header, "Authorization"), first);
 }
 
@@ -140,7 +140,7 @@ TEST(Signer, SigningLogMasksTheSessionToken) {
     EXPECT_EQ(log.find("SECRETTOKEN"), std::string::npos) << log;
     EXPECT_EQ(log.find("SECRET\n"), std::string::npos);
     EXPECT_EQ(log.rfind("DEBUG: Request Signature:\n---[ CANONICAL STRING  ]-----------------------------\n", 0), 0u);
-    EXPECT_NE(log.find("\n---[ STRING TO SIGN ]--------------------------------\n" + out->string_to_sign), std::string::npos);
+    EXPECT_NE(log.find("\n---[ STRING TO SIGN ]--------------------------------\n" + out->StringToSign), std::string::npos);
     EXPECT_EQ(log.find("---[ SIGNED URL ]------------------------------------\nhttps://svc.example/?") != std::string::npos,
               presign);
     EXPECT_EQ(log.substr(log.size() - 54), "\n" + std::string(53, '-'));
@@ -275,7 +275,7 @@ TEST(Signer, CanonicalHeadersMergeAndTrim) {
     r.header = c.header;
     auto o = TestSigner().SignWithBody(r, nullptr, "svc", "r1", std::chrono::nanoseconds{0}, false, kT0);
     ASSERT_TRUE(o) << c.name;
-    EXPECT_EQ(o->canonical_request, "PUT\n/p\na=2&b=1\n" + c.lines + "x-vup-date:20240131T235959Z\n\n" +
+    EXPECT_EQ(o->CanonicalRequest, "PUT\n/p\na=2&b=1\n" + c.lines + "x-vup-date:20240131T235959Z\n\n" +
                                         c.signed_names + ";x-vup-date\n" + std::string(kEmptyBodySha256))
         << c.name;
     std::string values;

@@ -77,10 +77,10 @@ TEST(SignerVectors, AllCases) {
                                    TimePoint{std::chrono::seconds(in["time"].get<int64_t>())});
     ASSERT_TRUE(out) << out.error().What();
 
-    EXPECT_EQ(out->canonical_request, want["canonical_request"]);
-    EXPECT_EQ(out->string_to_sign, want["string_to_sign"]);
-    EXPECT_EQ(out->signature, want["signature"]);
-    EXPECT_EQ(out->signed_headers, want["signed_headers"]);
+    EXPECT_EQ(out->CanonicalRequest, want["canonical_request"]);
+    EXPECT_EQ(out->StringToSign, want["string_to_sign"]);
+    EXPECT_EQ(out->Signature, want["signature"]);
+    EXPECT_EQ(out->SignedHeaders, want["signed_headers"]);
     EXPECT_EQ(req.header, HeaderFrom(want["headers"]));
     EXPECT_EQ(req.url.raw_query, want["raw_query"]);
     EXPECT_EQ(req.host, want["host_override"]);

@@ -61,8 +61,8 @@ base::Result<std::string> FindTool() {
 }
 
 std::string ExitText(const base::process::ExitStatus& st) {
-  if (st.exited) return "exit status " + std::to_string(st.code);
-  return std::string("signal: ") + ::strsignal(st.signal);
+  if (st.Exited) return "exit status " + std::to_string(st.Code);
+  return std::string("signal: ") + ::strsignal(st.Signal);
 }
 
 // A private file (mode 0600) holding the variables, removed when it goes.
@@ -101,7 +101,7 @@ struct Collected {
   std::mutex mu;
   std::string text;
   base::process::Output Sink() {
-    return {base::process::Output::Mode::Chunks, [this](std::string_view s) {
+    return {base::process::OutputMode::Chunks, [this](std::string_view s) {
               std::lock_guard lock(mu);
               text.append(s);
             }};
@@ -130,7 +130,7 @@ class dockerCommandWrapper : public DockerCommandWrapper {
     auto proc = base::process::Process::Spawn(std::move(o));
     if (!proc) return std::unexpected(proc.error());
     auto st = (*proc)->Wait();
-    if (st.exited && st.code == 0) return {};
+    if (st.Exited && st.Code == 0) return {};
     std::string text = ExitText(st);
     std::string said(base::strings::TrimSpace(err.Take()));
     constexpr std::size_t kMaxSaid = 4096;
@@ -184,7 +184,7 @@ class dockerCommandWrapper : public DockerCommandWrapper {
     r.Stdout = out.Take();
     r.Stderr = err.Take();
     // Past the deadline the kill decides, whatever the tool reported.
-    if (!r.TimedOut && !(st->exited && st->code == 0)) r.ExitCode = st->exited ? st->code : -1;
+    if (!r.TimedOut && !(st->Exited && st->Code == 0)) r.ExitCode = st->Exited ? st->Code : -1;
     return r;
   }
 

@@ -8,15 +8,7 @@ namespace vytrig::vytserver::handlers::copyToDeviceHandler::v1 {
 
 namespace httprest = vytrig::common::httprest;
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
-                            *serverConfig, [] { return std::make_unique<Session>(); },
-                            [] { return std::make_unique<types::CopyToDeviceRequest>(); }),
-                        serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::CopyToDeviceRequest>(request);
+base::Status Handler::Validate(Session& s, types::CopyToDeviceRequest& r) {
   if (r.SourcePath.empty() || r.SourcePath.front() != '/') {
     return base::Fail("source path '" + r.SourcePath + "' is not an absolute path");
   }
@@ -33,9 +25,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::CopyToDeviceRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, types::CopyToDeviceRequest& r) {
   // The copy follows the device under test's operating system, also for a
   // resource device. A run without a device under test copies as to any
   // system that is not Windows rather than refuse a copy it can make.
@@ -49,10 +39,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   auto res = std::make_unique<types::CopyToDeviceResponseWrapper>();
   res->Data = types::CopyToDeviceResponse{};
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::copyToDeviceHandler::v1

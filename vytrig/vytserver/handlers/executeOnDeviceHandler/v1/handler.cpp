@@ -4,24 +4,14 @@ namespace vytrig::vytserver::handlers::executeOnDeviceHandler::v1 {
 
 namespace httprest = vytrig::common::httprest;
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
-                            *serverConfig, [] { return std::make_unique<Session>(); },
-                            [] { return std::make_unique<types::ExecuteOnDeviceRequest>(); }),
-                        serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::ExecuteOnDeviceRequest>(request);
+base::Status Handler::Validate(Session& s, types::ExecuteOnDeviceRequest& r) {
   auto runner = ConnectableManager().GetShellRunner(r.UniqueId, r.DeviceName);
   if (!runner) return std::unexpected(runner.error());
   s.deviceRunner = std::move(*runner);
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::ExecuteOnDeviceRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, types::ExecuteOnDeviceRequest& r) {
   auto response = s.deviceRunner->ExecuteOnDevice(r, ServerConfig()->FileLogger());
   if (!response) return {nullptr, response.error()};
   auto res = std::make_unique<types::ExecuteOnDeviceResponseWrapper>();
@@ -34,10 +24,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   }
   res->Data = std::move(*response);
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::executeOnDeviceHandler::v1

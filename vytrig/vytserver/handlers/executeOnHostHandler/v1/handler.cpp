@@ -58,12 +58,8 @@ std::string OutputTimestamp(std::chrono::system_clock::time_point t) {
   return base::timefmt::FormatLocal(t, "%Y-%m-%d_%H.%M.%S") + frac;
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommandOptions options)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<ExecuteOnHostRequest>(); }),
-                  serverConfig),
-      hostOptions_(std::move(options)) {
+Handler::Handler(const std::shared_ptr<config::ServerConfig>& serverConfig, HostCommandOptions options)
+    : Operation(serverConfig), hostOptions_(std::move(options)) {
   if (!hostOptions_.Clock) hostOptions_.Clock = &base::clock::Default();
 }
 
@@ -78,9 +74,7 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<ExecuteOnHostRequest>(request);
+base::Status Handler::Validate(Session& s, ExecuteOnHostRequest& r) {
   s.timedOut = false;
   const auto& config = *ServerConfig();
   const bool debug = config.IsDebugMode();
@@ -174,15 +168,13 @@ struct Collection {
 };
 
 std::string WaitErrorText(const base::process::ExitStatus& st) {
-  if (st.exited) return "exit status " + std::to_string(st.code);
-  return std::string("signal: ") + strsignal(st.signal);
+  if (st.Exited) return "exit status " + std::to_string(st.Code);
+  return std::string("signal: ") + strsignal(st.Signal);
 }
 
 }  // namespace
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<ExecuteOnHostRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, ExecuteOnHostRequest& r) {
   const auto& config = *ServerConfig();
   auto log = config.FileLogger();
 
@@ -221,8 +213,8 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
     for (const auto& [k, v] : r.Command.EnvVars) env.push_back(k + "=" + v);
     o.Environment = base::process::MergeEnvironment(env);
     o.WorkingDir = s.testDir;
-    o.Stdout = {base::process::Output::Mode::Chunks, writer(outFile.fd)};
-    o.Stderr = {base::process::Output::Mode::Chunks, writer(errFile.fd)};
+    o.Stdout = {base::process::OutputMode::Chunks, writer(outFile.fd)};
+    o.Stderr = {base::process::OutputMode::Chunks, writer(errFile.fd)};
     o.ChunkBytes = 4096;
     o.ReaderGrace = hostOptions_.OutputGrace;
     o.DieWithParent = true;  // the request's thread waits for the command
@@ -258,10 +250,10 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
       if (collection.failed.load()) {
         failure = base::Error("unexpected exception encountered while collecting output from child process");
       } else {
-        if (!st->exited || st->code != 0) {
+        if (!st->Exited || st->Code != 0) {
           log->Warn("failed to wait for child process termination (" + WaitErrorText(*st) + ")");
         }
-        exitCode = st->exited ? st->code : -1;
+        exitCode = st->Exited ? st->Code : -1;
       }
     }
   }
@@ -274,10 +266,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   }
   res->Data = ExecuteOnHostResponse{exitCode, s.timedOut, s.stdoutAbsFilePath, s.stderrAbsFilePath};
   return {std::move(res), std::move(failure)};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommandOptions options) {
-  return std::make_shared<Handler>(std::move(serverConfig), std::move(options));
 }
 
 }  // namespace vytrig::vytserver::handlers::executeOnHostHandler::v1

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/clock/clock.h"
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::executeOnHostHandler::v1 {
@@ -64,19 +65,19 @@ struct HostCommandOptions {
   base::clock::Clock* Clock = nullptr;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<ExecuteOnHostRequest, Session> {
  public:
-  Handler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommandOptions options);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  explicit Handler(const std::shared_ptr<config::ServerConfig>& serverConfig, HostCommandOptions options = {});
+
+ protected:
+  base::Status Validate(Session& s, ExecuteOnHostRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, ExecuteOnHostRequest& r) override;
 
  private:
   HostCommandOptions hostOptions_;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig, HostCommandOptions options = {});
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 // Lexical clean of a path: repeated separators, "." and ".." resolved, no
 // trailing separator; "" becomes ".".

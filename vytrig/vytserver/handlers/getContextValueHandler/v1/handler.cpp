@@ -35,15 +35,7 @@ base::Status GetContextValueResponseWrapper::Encode(nlohmann::ordered_json& out)
   return {};
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<GetContextValueRequest>(); }),
-                  serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<GetContextValueRequest>(request);
+base::Status Handler::Validate(Session& s, GetContextValueRequest& r) {
   auto found = ContextFor(r.UniqueId, s.testRun);
   if (!found) return std::unexpected(found.error());
   runtypes::RunContext* context = *found;
@@ -53,8 +45,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase&) {
-  auto& s = httprest::SessionAs<Session>(state);
+httprest::ProcessResult Handler::Process(Session& s, GetContextValueRequest&) {
   auto res = std::make_unique<GetContextValueResponseWrapper>();
   GetContextValueResponse data;
   if (s.getContextResult.Value) {
@@ -68,10 +59,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   if (s.getContextErr) res->ErrorMessage = s.getContextErr->What();
   res->Data = std::move(data);
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::getContextValueHandler::v1

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 #include "vytrig/vytserver/runtypes/run_context.h"
 
@@ -40,16 +41,16 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   std::optional<base::Error> getContextErr;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<GetContextValueRequest, Session> {
  public:
-  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  using Operation::Operation;
+
+ protected:
+  base::Status Validate(Session& s, GetContextValueRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, GetContextValueRequest& r) override;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 // Standard base64 with "=" padding.
 std::string Base64(const std::string& bytes);

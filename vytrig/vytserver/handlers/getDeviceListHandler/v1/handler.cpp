@@ -4,11 +4,6 @@ namespace vytrig::vytserver::handlers::getDeviceListHandler::v1 {
 
 namespace httprest = vytrig::common::httprest;
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
-                            *serverConfig, nullptr, [] { return std::make_unique<types::GetDeviceListRequest>(); }),
-                        serverConfig) {}
-
 std::vector<types::ResourceDeviceInfo> globalResourceDeviceToResourceDeviceInfo(
     const std::vector<vytrig::device::types::GlobalResourceDevice>& resourceDevices) {
   std::vector<types::ResourceDeviceInfo> out;
@@ -24,8 +19,7 @@ std::vector<types::ResourceDeviceInfo> globalResourceDeviceToResourceDeviceInfo(
   return out;
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, httprest::HttpRequestBase& request) {
-  auto& r = httprest::RequestAs<types::GetDeviceListRequest>(request);
+httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, types::GetDeviceListRequest& r) {
   auto list = ConnectableManager().ListDevices(r.UniqueId);
   if (!list) return {nullptr, list.error()};
   types::GetDeviceListResponseData data;
@@ -36,10 +30,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, httprest::H
   auto res = std::make_unique<types::GetDeviceListResponse>();
   res->Data = std::move(data);
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::getDeviceListHandler::v1

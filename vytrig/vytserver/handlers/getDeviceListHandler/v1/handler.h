@@ -9,18 +9,24 @@
 #include <vector>
 
 #include "vytrig/vytserver/handlers/common/v1/devicehandler/device_handler.h"
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/getDeviceListHandler/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::getDeviceListHandler::v1 {
 
-class Handler : public common::v1::devicehandler::DeviceHandlerBase {
+class Handler
+    : public common::v1::operation::Operation<types::GetDeviceListRequest,
+                                              vytrig::common::httprest::HttpSessionBase,
+                                              common::v1::devicehandler::DeviceHandlerBase> {
  public:
-  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  using Operation::Operation;
+
+ protected:
+  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& s,
+                                                  types::GetDeviceListRequest& r) override;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 // One entry per resource device in the given order, with its pool's
 // features; null features when the pool has none.

@@ -10,29 +10,19 @@ base::Status PollForNotificationsResponseWrapper::Encode(nlohmann::ordered_json&
   return {};
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, nullptr, [] { return std::make_unique<PollForNotificationsRequest>(); }),
-                  serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase&, httprest::HttpRequestBase& request) {
+base::Status Handler::Validate(httprest::HttpSessionBase&, PollForNotificationsRequest& r) {
   if (ServerConfig()->IsDebugMode()) return {};
-  auto& r = httprest::RequestAs<PollForNotificationsRequest>(request);
   // The tracker's own text here, unlike the other operations.
   auto run = ServerConfig()->TestRunTracker()->GetTestRun(r.UniqueId);
   if (!run) return std::unexpected(run.error());
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, httprest::HttpRequestBase&) {
+httprest::ProcessResult Handler::Process(httprest::HttpSessionBase&, PollForNotificationsRequest&) {
   auto res = std::make_unique<PollForNotificationsResponseWrapper>();
   const auto& config = *ServerConfig();
   res->Data = PollForNotificationsResponse{!config.IsDebugMode() && config.TestRunTracker()->ShouldAllTestRunsStop()};
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::pollForNotificationsHandler::v1

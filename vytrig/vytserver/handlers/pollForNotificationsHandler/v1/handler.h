@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::pollForNotificationsHandler::v1 {
@@ -21,15 +22,16 @@ struct PollForNotificationsResponseWrapper : common::v1::types::ResponseBase {
   base::Status Encode(nlohmann::ordered_json& out) const override;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<PollForNotificationsRequest> {
  public:
-  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  using Operation::Operation;
+
+ protected:
+  base::Status Validate(vytrig::common::httprest::HttpSessionBase& s, PollForNotificationsRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& s,
+                                                  PollForNotificationsRequest& r) override;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 }  // namespace vytrig::vytserver::handlers::pollForNotificationsHandler::v1

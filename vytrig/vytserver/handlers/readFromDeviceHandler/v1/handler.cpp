@@ -6,15 +6,7 @@ namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1 {
 
 namespace httprest = vytrig::common::httprest;
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : DeviceHandlerBase(common::v1::types::MakeServerHandlerBase(
-                            *serverConfig, [] { return std::make_unique<Session>(); },
-                            [] { return std::make_unique<types::ReadFromDeviceRequest>(); }),
-                        serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::ReadFromDeviceRequest>(request);
+base::Status Handler::Validate(Session& s, types::ReadFromDeviceRequest& r) {
   const auto& supported = types::SupportedCommands;
   if (std::none_of(supported.begin(), supported.end(), [&](const char* c) { return r.Command == c; })) {
     return base::Fail("unknown command '" + r.Command + "'");
@@ -25,9 +17,7 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<types::ReadFromDeviceRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, types::ReadFromDeviceRequest& r) {
   const auto& log = ServerConfig()->FileLogger();
   auto res = std::make_unique<types::ReadFromDeviceResponseWrapper>();
   if (r.Command == "Read") {
@@ -47,10 +37,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   if (!step) return {nullptr, step.error()};
   res->Data = types::ReadFromDeviceResponse{};
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1

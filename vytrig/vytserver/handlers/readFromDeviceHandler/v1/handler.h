@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "vytrig/vytserver/handlers/common/v1/devicehandler/device_handler.h"
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/readFromDeviceHandler/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1 {
@@ -16,15 +17,18 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   std::shared_ptr<device::connectivity::SerialRunner> deviceRunner;
 };
 
-class Handler : public common::v1::devicehandler::DeviceHandlerBase {
+class Handler
+    : public common::v1::operation::Operation<types::ReadFromDeviceRequest,
+                                              Session,
+                                              common::v1::devicehandler::DeviceHandlerBase> {
  public:
-  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  using Operation::Operation;
+
+ protected:
+  base::Status Validate(Session& s, types::ReadFromDeviceRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, types::ReadFromDeviceRequest& r) override;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 }  // namespace vytrig::vytserver::handlers::readFromDeviceHandler::v1

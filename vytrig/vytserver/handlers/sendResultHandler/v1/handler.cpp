@@ -17,18 +17,13 @@ base::Status SendResultResponseWrapper::Encode(nlohmann::ordered_json& out) cons
   return {};
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-                 base::clock::Clock& clock)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<SendResultRequest>(); }),
-                  serverConfig),
+Handler::Handler(const std::shared_ptr<config::ServerConfig>& serverConfig,
+                 std::shared_ptr<runtypes::ResultCollector> results, base::clock::Clock* clock)
+    : Operation(serverConfig),
       results_(std::move(results)),
-      clock_(clock) {}
+      clock_(clock ? *clock : base::clock::Default()) {}
 
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<SendResultRequest>(request);
+base::Status Handler::Validate(Session& s, SendResultRequest& r) {
   auto& result = r.TestResult;
   int outcomes = (result.Failure ? 1 : 0) + (result.Error ? 1 : 0) + (result.Skipped ? 1 : 0) + (result.Passed ? 1 : 0);
   if (outcomes != 1) {
@@ -66,9 +61,7 @@ base::Status Handler::shouldIgnoreTestResult(Session& s, const runtypes::TestRes
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<SendResultRequest>(request);
+httprest::ProcessResult Handler::Process(Session& s, SendResultRequest& r) {
   const auto& result = r.TestResult;
   const auto& config = *ServerConfig();
   if (config.IsDebugMode()) {
@@ -101,12 +94,6 @@ httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httpr
   config.FileLogger()->Info("generated test level report for test result for test name " + result.TestCaseName +
                             " successfully");
   return {std::make_unique<SendResultResponseWrapper>(), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results, base::clock::Clock* clock) {
-  return std::make_shared<Handler>(std::move(serverConfig), std::move(results),
-                                   clock ? *clock : base::clock::Default());
 }
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1

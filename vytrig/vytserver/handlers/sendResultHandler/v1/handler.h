@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/clock/clock.h"
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 #include "vytrig/vytserver/runtypes/test_result.h"
 
@@ -29,14 +30,16 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   bool ignoreTestResult = false;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<SendResultRequest, Session> {
  public:
-  Handler(std::shared_ptr<config::ServerConfig> serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
-          base::clock::Clock& clock);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  // `results` stands for the test-level and the suite reporters; `clock` is
+  // the one a zero duration is measured with (the default clock when null).
+  Handler(const std::shared_ptr<config::ServerConfig>& serverConfig, std::shared_ptr<runtypes::ResultCollector> results,
+          base::clock::Clock* clock = nullptr);
+
+ protected:
+  base::Status Validate(Session& s, SendResultRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, SendResultRequest& r) override;
 
  private:
   base::Status shouldIgnoreTestResult(Session& s, const runtypes::TestResult& result) const;
@@ -45,10 +48,6 @@ class Handler : public common::v1::types::HandlerBase {
   base::clock::Clock& clock_;
 };
 
-// `results` stands for the test-level and the suite reporters; `clock` is
-// the one a zero duration is measured with (the default clock when null).
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig,
-                                    std::shared_ptr<runtypes::ResultCollector> results,
-                                    base::clock::Clock* clock = nullptr);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 }  // namespace vytrig::vytserver::handlers::sendResultHandler::v1

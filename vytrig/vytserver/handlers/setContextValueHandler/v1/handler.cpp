@@ -12,15 +12,7 @@ void SetContextValueRequest::Decode(httprest::FieldReader& in) {
   if (v) Value = std::move(*v);
 }
 
-Handler::Handler(std::shared_ptr<config::ServerConfig> serverConfig)
-    : HandlerBase(common::v1::types::MakeServerHandlerBase(
-                      *serverConfig, [] { return std::make_unique<Session>(); },
-                      [] { return std::make_unique<SetContextValueRequest>(); }),
-                  serverConfig) {}
-
-base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpRequestBase& request) {
-  auto& s = httprest::SessionAs<Session>(state);
-  auto& r = httprest::RequestAs<SetContextValueRequest>(request);
+base::Status Handler::Validate(Session& s, SetContextValueRequest& r) {
   auto found = ContextFor(r.UniqueId, s.testRun);
   if (!found) return std::unexpected(found.error());
   runtypes::RunContext* context = *found;
@@ -29,15 +21,10 @@ base::Status Handler::Validate(httprest::HttpSessionBase& state, httprest::HttpR
   return {};
 }
 
-httprest::ProcessResult Handler::Process(httprest::HttpSessionBase& state, httprest::HttpRequestBase&) {
-  auto& s = httprest::SessionAs<Session>(state);
+httprest::ProcessResult Handler::Process(Session& s, SetContextValueRequest&) {
   auto res = std::make_unique<SetContextValueResponseWrapper>();
   if (s.setContextErr) res->ErrorMessage = s.setContextErr->What();
   return {std::move(res), std::nullopt};
-}
-
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig) {
-  return std::make_shared<Handler>(std::move(serverConfig));
 }
 
 }  // namespace vytrig::vytserver::handlers::setContextValueHandler::v1

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "vytrig/vytserver/handlers/common/v1/operation/operation.h"
 #include "vytrig/vytserver/handlers/common/v1/types/types.h"
 
 namespace vytrig::vytserver::handlers::setContextValueHandler::v1 {
@@ -26,15 +27,15 @@ struct Session : vytrig::common::httprest::HttpSessionBase {
   std::optional<base::Error> setContextErr;
 };
 
-class Handler : public common::v1::types::HandlerBase {
+class Handler : public common::v1::operation::Operation<SetContextValueRequest, Session> {
  public:
-  explicit Handler(std::shared_ptr<config::ServerConfig> serverConfig);
-  base::Status Validate(vytrig::common::httprest::HttpSessionBase& state,
-                        vytrig::common::httprest::HttpRequestBase& request) override;
-  vytrig::common::httprest::ProcessResult Process(vytrig::common::httprest::HttpSessionBase& state,
-                                                  vytrig::common::httprest::HttpRequestBase& request) override;
+  using Operation::Operation;
+
+ protected:
+  base::Status Validate(Session& s, SetContextValueRequest& r) override;
+  vytrig::common::httprest::ProcessResult Process(Session& s, SetContextValueRequest& r) override;
 };
 
-std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
+inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
 }  // namespace vytrig::vytserver::handlers::setContextValueHandler::v1
