@@ -23,7 +23,7 @@ struct EchoRequest : HttpRequestBase {
 struct EchoResponse : HttpResponseBase {
   std::optional<std::string> Data;
   base::Status Encode(nlohmann::ordered_json& out) const override {
-    HttpResponseBase::Encode(out);
+    if (auto st = HttpResponseBase::Encode(out); !st) return st;
     if (Data) out["data"] = {{"name", *Data}};
     return {};
   }

@@ -6,59 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "base/base64/base64.h"
+
 namespace vytrig::suite::types {
 namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-// --- base64 (standard alphabet, padded) ---
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(const std::string& in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    uint32_t n = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
-  }
-  if (i + 1 == in.size()) {
-    uint32_t n = uint8_t(in[i]) << 16;
-    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '='};
-  } else if (i + 2 == in.size()) {
-    uint32_t n = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
-  }
-  return out;
-}
-
-base::Result<std::string> Unbase64(const std::string& in) {
-  if (in.size() % 4 != 0) return base::Fail("illegal base64 data: length is not a multiple of 4");
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  size_t pad = 0;
-  for (size_t i = 0; i < in.size(); ++i) {
-    char c = in[i];
-    if (c == '=') {
-      if (i + 2 < in.size()) return base::Fail(fmt::format("illegal base64 data at input byte {}", i));
-      ++pad;
-      continue;
-    }
-    if (pad) return base::Fail(fmt::format("illegal base64 data at input byte {}", i));
-    const char* p = std::strchr(kAlphabet, c);
-    if (!p || c == '\0') return base::Fail(fmt::format("illegal base64 data at input byte {}", i));
-    acc = (acc << 6) | uint32_t(p - kAlphabet);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += char((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
 
 // --- reading ---
 
@@ -128,7 +82,7 @@ base::Status Bytes(const json& obj, const char* key, std::string& out) {
   if (auto st = Member(obj, key, text); !st) return st;
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return {};
-  auto decoded = Unbase64(text);
+  auto decoded = base::base64::Decode(text);
   if (!decoded) return base::Fail(key, decoded.error());
   out = std::move(*decoded);
   return {};
@@ -365,7 +319,9 @@ ordered_json Write(const KezCredentials& c) {
           {"kezSessionToken", c.KezSessionToken}};
 }
 
-ordered_json BytesText(const std::string& b) { return b.empty() ? ordered_json(nullptr) : ordered_json(Base64(b)); }
+ordered_json BytesText(const std::string& b) {
+  return b.empty() ? ordered_json(nullptr) : ordered_json(base::base64::Encode(b));
+}
 
 }  // namespace
 

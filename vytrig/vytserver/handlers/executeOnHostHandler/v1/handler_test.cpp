@@ -1,3 +1,4 @@
+#include "base/testing/temp_dir.h"
 #include "vytrig/vytserver/handlers/executeOnHostHandler/v1/handler.h"
 
 #include <sys/stat.h>
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 // A stored run whose test folder holds an executable script "build.sh".
 class ExecuteOnHostTest : public ::testing::Test {

@@ -51,7 +51,4 @@ class Handler : public common::v1::types::HandlerBase {
 
 std::shared_ptr<Handler> NewHandler(std::shared_ptr<config::ServerConfig> serverConfig);
 
-// Standard base64 with "=" padding.
-std::string Base64(const std::string& bytes);
-
 }  // namespace vytrig::vytserver::handlers::getContextValueHandler::v1

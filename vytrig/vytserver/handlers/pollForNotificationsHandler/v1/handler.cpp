@@ -5,7 +5,7 @@ namespace vytrig::vytserver::handlers::pollForNotificationsHandler::v1 {
 namespace httprest = vytrig::common::httprest;
 
 base::Status PollForNotificationsResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto st = HttpResponseBase::Encode(out); !st) return st;
   if (Data) out["data"] = {{"cancellationRequested", Data->CancellationRequested}};
   return {};
 }

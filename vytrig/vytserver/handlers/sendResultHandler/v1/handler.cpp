@@ -36,7 +36,7 @@ void SendResultRequest::Decode(httprest::FieldReader& in) {
 }
 
 base::Status SendResultResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  HttpResponseBase::Encode(out);
+  if (auto st = HttpResponseBase::Encode(out); !st) return st;
   out["data"] = nlohmann::ordered_json::object();
   return {};
 }

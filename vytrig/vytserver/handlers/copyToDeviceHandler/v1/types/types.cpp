@@ -11,7 +11,7 @@ void CopyToDeviceRequest::Decode(vytrig::common::httprest::FieldReader& in) {
 }
 
 base::Status CopyToDeviceResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  common::v1::types::ResponseBase::Encode(out);
+  if (auto st = common::v1::types::ResponseBase::Encode(out); !st) return st;
   if (Data) out["data"] = nlohmann::ordered_json::object();
   return {};
 }

@@ -19,7 +19,7 @@ void ExecuteOnDeviceRequest::Decode(vytrig::common::httprest::FieldReader& in) {
 }
 
 base::Status ExecuteOnDeviceResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  common::v1::types::ResponseBase::Encode(out);
+  if (auto st = common::v1::types::ResponseBase::Encode(out); !st) return st;
   if (!Data) return {};
   nlohmann::ordered_json d;
   d["stdout"] = base::base64::Encode(Data->StdOut);

@@ -3,7 +3,7 @@
 namespace vytrig::vytserver::handlers::getDeviceListHandler::v1::types {
 
 base::Status GetDeviceListResponse::Encode(nlohmann::ordered_json& out) const {
-  common::v1::types::ResponseBase::Encode(out);
+  if (auto st = common::v1::types::ResponseBase::Encode(out); !st) return st;
   if (!Data) return {};
   using Json = nlohmann::ordered_json;
   Json d;

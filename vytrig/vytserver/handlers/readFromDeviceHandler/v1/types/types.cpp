@@ -11,7 +11,7 @@ void ReadFromDeviceRequest::Decode(vytrig::common::httprest::FieldReader& in) {
 }
 
 base::Status ReadFromDeviceResponseWrapper::Encode(nlohmann::ordered_json& out) const {
-  common::v1::types::ResponseBase::Encode(out);
+  if (auto st = common::v1::types::ResponseBase::Encode(out); !st) return st;
   if (!Data) return {};
   nlohmann::ordered_json d;
   d["bytes"] = Data->Bytes ? nlohmann::ordered_json(base::base64::Encode(*Data->Bytes)) : nlohmann::ordered_json();
