@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/result/sys_error.h"
 #include "kez-sdk/kez/transport/errors.h"
 
 namespace kez::transport {
@@ -61,8 +62,10 @@ std::string TitleMethod(const std::string& m) {
   return out;
 }
 
+// The C library's words in lower case, as the retry rules look for
+// "connection refused", "connection reset" and "broken pipe".
 std::string ErrnoText(int e) {
-  std::string s = std::strerror(e);
+  std::string s = base::ErrnoText(e);
   if (!s.empty()) s[0] = static_cast<char>(std::tolower(s[0]));
   return s;
 }

@@ -68,7 +68,7 @@ base::Result<int> ConnectTcp(const HostAndPort& to, std::chrono::milliseconds ti
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
-      last = std::strerror(errno);
+      last = base::ErrnoText(errno);
       continue;
     }
     int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
@@ -94,7 +94,7 @@ base::Result<int> ConnectTcp(const HostAndPort& to, std::chrono::milliseconds ti
       ::freeaddrinfo(found);
       return fd;
     }
-    last = std::strerror(errno);
+    last = base::ErrnoText(errno);
     ::close(fd);
   }
   ::freeaddrinfo(found);
