@@ -48,9 +48,7 @@ class CallbackServerTest : public ::testing::Test {
     build.BuildType = "release";
     vytrig::buildconfigurations::SetConfigForTesting(build);
 
-    root_ = fs::temp_directory_path() / ("cbs-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = tmp_.Path();
     fs::create_directories(root_ / "case");
     tracker_ = vs::testRunTracker::NewTestRunTracker(log_);
     context_ = std::make_shared<CrashingContext>(json{{"device", {{"id", "dev1"}}}});
@@ -68,11 +66,9 @@ class CallbackServerTest : public ::testing::Test {
     server_ = vs::NewVytServer(config_, results_);
     ASSERT_TRUE(server_->StartListening(0).has_value());
   }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { server_.reset(); }
 
+  base::testing::TempDir tmp_;  // first, so it goes last
   std::shared_ptr<vytrig::logger::MemorySink> sink_ = std::make_shared<vytrig::logger::MemorySink>();
   vytrig::logger::LoggerPtr log_ = std::make_shared<vytrig::logger::Logger>("vyt_server.log", sink_,
                                                                               vytrig::logger::Level::Info);

@@ -25,10 +25,9 @@ using base::testing::ReadFile;
 // A stored run whose test folder holds an executable script "build.sh".
 class ExecuteOnHostTest : public ::testing::Test {
  protected:
+  base::testing::TempDir tmp_;  // first, so it goes last
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("eoh-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = tmp_.Path();
     testDir_ = root_ / "suite" / "case";
     artifacts_ = root_ / "results" / "artifacts";
     fs::create_directories(testDir_);
@@ -53,7 +52,6 @@ class ExecuteOnHostTest : public ::testing::Test {
     o.Now = [] { return std::chrono::system_clock::from_time_t(1700000000) + 123ms; };
     handler_ = NewHandler(config_, o);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   struct Answer {
     int status;
