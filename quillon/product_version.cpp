@@ -8,20 +8,15 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "base/result/sys_error.h"
 #include "quillon/command_line.h"
 
 namespace quillon {
 namespace {
 
-std::string SystemReason(int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
-
 base::Result<std::string> ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::Fail("open " + path + ": " + SystemReason(errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   std::string content;
   char buf[8192];
   for (;;) {
@@ -31,7 +26,7 @@ base::Result<std::string> ReadWholeFile(const std::string& path) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return base::Fail("read " + path + ": " + SystemReason(err));
+      return base::Fail(base::SysError("read", path, err));
     }
     content.append(buf, static_cast<size_t>(n));
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "quillon/command_line.h"
 
 using quillon::ParseResult;
@@ -130,14 +131,14 @@ TEST(Quillon, MissingFileReportsOpenErrorOnStdout) {
   std::string path = Fixture("no-such-file.json");
   Outcome o = RunQuillon({"-userdata-configfile", path});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "open " + path + ": no such file or directory\n");
+  EXPECT_EQ(o.out, "open " + path + ": No such file or directory\n");
   EXPECT_EQ(o.err, "");
 }
 
 TEST(Quillon, DirectoryIsAReadError) {
   Outcome o = RunQuillon({"-userdata-configfile", QUILLON_FIXTURES});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, std::string("read ") + QUILLON_FIXTURES + ": is a directory\n");
+  EXPECT_EQ(o.out, std::string("read ") + QUILLON_FIXTURES + ": Is a directory\n");
 }
 
 TEST(Quillon, OptionSpellings) {
@@ -186,11 +187,9 @@ TEST(Quillon, CommandLineErrorsExitTwoWithUsage) {
 class TempTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillon-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(root_); }
+  base::testing::TempDir tmp_;
   fs::path root_;
 };
 
@@ -211,7 +210,7 @@ TEST_F(TempTree, WithoutOptionReadsInstallationUserDataFromSuiteFolder) {
 TEST_F(TempTree, WithoutOptionOutsideAnInstallationFailsToOpen) {
   Outcome o = RunQuillon({}, root_.string());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "open ../../../configs/userdata.json: no such file or directory\n");
+  EXPECT_EQ(o.out, "open ../../../configs/userdata.json: No such file or directory\n");
 }
 
 TEST(CommandLine, StopsAtFirstNonOption) {

@@ -34,7 +34,7 @@ base::Result<std::string> Decode(std::string_view in) {
     if (c == '/') return 63;
     return -1;
   };
-  if (in.size() % 4 != 0) return base::Fail("illegal base64 data: length " + std::to_string(in.size()));
+  if (in.size() % 4 != 0) return base::Fail("not base64: length " + std::to_string(in.size()) + " is not a multiple of 4");
   size_t pad = 0;
   while (pad < 2 && pad < in.size() && in[in.size() - 1 - pad] == '=') ++pad;
   std::string out;
@@ -45,7 +45,7 @@ base::Result<std::string> Decode(std::string_view in) {
       const size_t at = i + k;
       const bool padding = at >= in.size() - pad;
       int v = padding ? 0 : value(in[at]);
-      if (v < 0) return base::Fail("illegal base64 data at input byte " + std::to_string(at));
+      if (v < 0) return base::Fail("not base64: byte " + std::to_string(at) + " is outside the alphabet");
       n = (n << 6) | static_cast<uint32_t>(v);
     }
     out.push_back(static_cast<char>(n >> 16));

@@ -24,6 +24,8 @@ TEST(Base64Test, RefusesWhatIsNotStandardBase64) {
   for (const char* bad : {"Zg", "Zg=", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "====x"}) {
     EXPECT_FALSE(Decode(bad).has_value()) << bad;
   }
+  EXPECT_EQ(Decode("Zg=").error().What(), "not base64: length 3 is not a multiple of 4");
+  EXPECT_EQ(Decode("Zm-v").error().What(), "not base64: byte 2 is outside the alphabet");
 }
 
 }  // namespace

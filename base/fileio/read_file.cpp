@@ -7,17 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/result/sys_error.h"
+
 namespace base::fileio {
 
 Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
   // Without O_NONBLOCK a FIFO under the file's name would hang the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail("open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return Fail(base::SysError("open", path, errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    return Fail("stat " + path + ": " + std::strerror(err));
+    return Fail(base::SysError("stat", path, err));
   }
   // A folder reads as such below; anything else that is no regular file
   // (a pipe, a device such as /dev/zero) would block or never end.
@@ -38,7 +40,7 @@ Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return Fail("read " + path + ": " + std::strerror(err));
+      return Fail(base::SysError("read", path, err));
     }
     if (out.size() + static_cast<size_t>(n) > maxBytes) {
       ::close(fd);

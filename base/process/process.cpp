@@ -20,6 +20,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/result/sys_error.h"
+
 extern char** environ;
 
 namespace base::process {
@@ -31,8 +33,6 @@ struct Process::Reader {
 };
 
 namespace {
-
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -173,12 +173,12 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
   // Close-on-exec everywhere: children spawned by other threads at the same
   // moment must not inherit these pipes.
   if (o.Stdout.Mode != OutputMode::Discard && ::pipe2(outPipe, O_CLOEXEC) != 0) {
-    return base::Fail("failed to make stdout pipe: " + ErrnoText(errno));
+    return base::Fail("failed to make stdout pipe: " + base::ErrnoText(errno));
   }
   if (o.Stderr.Mode != OutputMode::Discard && ::pipe2(errPipe, O_CLOEXEC) != 0) {
     int err = errno;
     closeAll();
-    return base::Fail("failed to make stderr pipe: " + ErrnoText(err));
+    return base::Fail("failed to make stderr pipe: " + base::ErrnoText(err));
   }
   if (o.Stdin) {
     // Only the runner's end is non-blocking, so that the writer can be
@@ -186,13 +186,13 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::fcntl(inPipe[1], F_SETFL, O_NONBLOCK) != 0) {
       int err = errno;
       closeAll();
-      return base::Fail("failed to make stdin pipe: " + ErrnoText(err));
+      return base::Fail("failed to make stdin pipe: " + base::ErrnoText(err));
     }
   }
   if (::pipe2(p->stopFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
     int err = errno;
     closeAll();
-    return base::Fail("failed to make stop pipe: " + ErrnoText(err));
+    return base::Fail("failed to make stop pipe: " + base::ErrnoText(err));
   }
 
   std::vector<char*> argv;
@@ -213,7 +213,7 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
     int err = errno;
     closeAll();
-    return base::Fail("failed to make start pipe: " + ErrnoText(err));
+    return base::Fail("failed to make start pipe: " + base::ErrnoText(err));
   }
   ChildSetup setup{o.Program.c_str(), argv.data(), env, o.WorkingDir.empty() ? nullptr : o.WorkingDir.c_str(),
                    inPipe[0], outPipe[1], errPipe[1], errorPipe[1], o.DieWithParent, ::getpid()};
@@ -226,7 +226,7 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
   if (pid < 0) {
     CloseFd(errorPipe[0]);
     closeAll();
-    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(forkErr));
+    return base::Fail(base::SysError("fork/exec", o.Program, forkErr));
   }
   int childErr = 0;
   ssize_t got;
@@ -239,7 +239,7 @@ base::Result<std::unique_ptr<Process>> Process::Spawn(SpawnOptions options) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     closeAll();
-    return base::Fail("fork/exec " + o.Program + ": " + ErrnoText(childErr));
+    return base::Fail(base::SysError("fork/exec", o.Program, childErr));
   }
   p->pid_ = pid;
 
@@ -363,7 +363,7 @@ void Process::WatchExit() {
 
 base::Status Process::KillGroup(int signal) {
   if (::killpg(pid_, signal) != 0 && errno != ESRCH) {
-    return base::Fail("kill process group " + std::to_string(pid_) + ": " + ErrnoText(errno));
+    return base::Fail(base::SysError("kill process group", std::to_string(pid_), errno));
   }
   return {};
 }

@@ -4,9 +4,11 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace base::testing {
 
@@ -14,7 +16,9 @@ class TempDir {
  public:
   TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vyt-test-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
+    // A test must not go on writing below "/" when no folder could be made.
+    if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+    path_ = tmpl;
   }
   ~TempDir() {
     std::error_code ec;
@@ -38,6 +42,7 @@ class TempDir {
   std::string path_;
 };
 
+// The whole file, or "" when it cannot be read.
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -96,7 +96,7 @@ TEST(SleepWithContext, EndsEarlyOnCancellation) {
   auto err = SleepWithContext(ctx, std::chrono::hours(1));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->What(), "context canceled");
+  EXPECT_EQ(err->What(), "cancelled");
 
   auto [ctx2, cancel2] = platform::Context::WithCancel(platform::Context::Background());
   std::thread t([c = cancel2] {

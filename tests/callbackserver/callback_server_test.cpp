@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/base64/base64.h"
 #include "base/process/process.h"
+#include "base/testing/temp_dir.h"
 #include "tests/support/loopbackhttp/client.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/vytserver/handlers/getContextValueHandler/v1/handler.h"
@@ -25,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
-using vytrig::vytserver::handlers::getContextValueHandler::v1::Base64;
+using base::base64::Encode;
 namespace vs = vytrig::vytserver;
 
 // A context whose evaluation of "$.crash" fails in an unexpected way.
@@ -46,9 +48,7 @@ class CallbackServerTest : public ::testing::Test {
     build.BuildType = "release";
     vytrig::buildconfigurations::SetConfigForTesting(build);
 
-    root_ = fs::temp_directory_path() / ("cbs-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = tmp_.Path();
     fs::create_directories(root_ / "case");
     tracker_ = vs::testRunTracker::NewTestRunTracker(log_);
     context_ = std::make_shared<CrashingContext>(json{{"device", {{"id", "dev1"}}}});
@@ -66,11 +66,9 @@ class CallbackServerTest : public ::testing::Test {
     server_ = vs::NewVytServer(config_, results_);
     ASSERT_TRUE(server_->StartListening(0).has_value());
   }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { server_.reset(); }
 
+  base::testing::TempDir tmp_;  // first, so it goes last
   std::shared_ptr<vytrig::logger::MemorySink> sink_ = std::make_shared<vytrig::logger::MemorySink>();
   vytrig::logger::LoggerPtr log_ = std::make_shared<vytrig::logger::Logger>("vyt_server.log", sink_,
                                                                               vytrig::logger::Level::Info);
@@ -82,12 +80,7 @@ class CallbackServerTest : public ::testing::Test {
   std::unique_ptr<vs::VytServer> server_;
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
   struct Step {
@@ -136,10 +129,10 @@ TEST_F(CallbackServerTest, ATestCaseProcessUsesEveryOperation) {
     EXPECT_EQ(steps[name].status, status) << name;
     EXPECT_EQ(steps[name].body, body) << name;
   };
-  want("get", 200, {{"data", {{"value", Base64("\"dev1\"")}, {"encounteredJsonPaths", {"$.device.id"}},
+  want("get", 200, {{"data", {{"value", Encode("\"dev1\"")}, {"encounteredJsonPaths", {"$.device.id"}},
                               {"unresolvedJsonPaths", json::array()}}}});
   want("set", 200, json::object());
-  want("get-set", 200, {{"data", {{"value", Base64("\"b-7\"")}, {"encounteredJsonPaths", {"ota.bucket"}},
+  want("get-set", 200, {{"data", {{"value", Encode("\"b-7\"")}, {"encounteredJsonPaths", {"ota.bucket"}},
                                   {"unresolvedJsonPaths", json::array()}}}});
   const fs::path artifacts = root_ / "artifacts";
   want("host", 200, {{"data", {{"exitCode", 0}, {"timedOut", false}, {"stdOutFile", (artifacts / "build/out.log").string()},
@@ -210,7 +203,7 @@ TEST_F(CallbackServerTest, SixtyFourClientsFiveHundredRequestsEach) {
           if (good && i % 2 == 1) {
             // The value read is the one this client wrote just before.
             auto doc = json::parse(r->body, nullptr, false);
-            good = !doc.is_discarded() && doc["data"]["value"] == Base64(std::to_string(tag * 100000 + i - 1));
+            good = !doc.is_discarded() && doc["data"]["value"] == Encode(std::to_string(tag * 100000 + i - 1));
           }
           if (good) {
             ++ok;

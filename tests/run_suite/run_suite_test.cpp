@@ -203,11 +203,9 @@ TEST_F(RunSuiteTest, RunsOfOneSecondKeepTheirOwnFolders) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   int earlier = 0, claimed = 0;
   for (const auto& run : inst.RunFolders()) {
-    std::ifstream in(run + "/logs/test_manager.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str() == "an earlier run's log\n") ++earlier;
-    if (run.ends_with("-1") && text.str().find("Environment information") != std::string::npos) ++claimed;
+    const std::string text = base::testing::ReadFile(run + "/logs/test_manager.log");
+    if (text == "an earlier run's log\n") ++earlier;
+    if (run.ends_with("-1") && text.find("Environment information") != std::string::npos) ++claimed;
   }
   EXPECT_EQ(earlier, kTaken);
   EXPECT_EQ(claimed, 1);

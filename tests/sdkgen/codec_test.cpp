@@ -73,7 +73,7 @@ TEST(UnmarshalJSON, BadResponsesAreErrors) {
       {"object_into_scalar", R"({"count":{}})", "unsupported JSON value"},
       {"huge_integer", R"({"count":1e300})", "out of range"},
       {"huge_time", R"({"created":1e300})", "unsupported float time representation"},
-      {"bad_base64", R"({"data":"***"})", "illegal base64"},
+      {"bad_base64", R"({"data":"***"})", "not base64"},
       {"bad_time_text", R"({"updated":"yesterday"})", "unable to parse time string"},
       {"deep_nesting", R"({"matrix":)" + deep + "}", "nested deeper"},
       {"bad_json_value", R"({"attributes":"{oops"})", ""},

@@ -181,7 +181,7 @@ TEST_F(PipelineTest, CancelledContextIsNotRetried) {
   t.join();
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->What(),
-            "RequestCanceled: request context canceled\ncaused by: context canceled");
+            "RequestCanceled: request context canceled\ncaused by: cancelled");
   EXPECT_TRUE(sleeper.delays.empty());
 }
 

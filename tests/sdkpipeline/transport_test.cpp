@@ -255,7 +255,7 @@ TEST(Transport, ContextDeadlineEndsAHungExchange) {
   auto [resp, err] = client.Do(req, false);
   ASSERT_NE(err, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
-  EXPECT_EQ(err->What(), "Get \"" + srv.URL() + "/slow\": context deadline exceeded");
+  EXPECT_EQ(err->What(), "Get \"" + srv.URL() + "/slow\": deadline passed");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "tests/support/runnerinstall/installation.h"
 
 namespace vytrig::testing {
@@ -104,10 +105,7 @@ class StateMachineTest : public ::testing::Test {
     ::chmod(path.c_str(), 0755);
   }
 
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(inst.Root() + "/" + rel);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& rel) const { return base::testing::ReadFile(inst.Root() + "/" + rel); }
 
   Installation inst;
 };

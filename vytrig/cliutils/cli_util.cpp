@@ -98,7 +98,8 @@ base::Result<std::string> CliUtil::PromptUserToRespondWithinTimeout(const std::s
   } while (written < 0 && errno == EINTR);
   if (written == sizeof blank - 1) reader.join();
   else reader.detach();  // nothing can end its read; it holds only shared state
-  return base::Fail("user has not responded within timeout, considering response as no and continuing with execution");
+  return base::Fail(kNoResponse,
+                    "user has not responded within timeout, considering response as no and continuing with execution");
 }
 
 }  // namespace vytrig::cliutils

@@ -24,13 +24,16 @@ class ReadInputInterface {
 // A line reader over a file descriptor (not owned), lines up to maxLineBytes.
 std::shared_ptr<ReadInputInterface> NewLineReader(int fd, std::size_t maxLineBytes = 64 * 1024);
 
+// No answer came within the prompt's time-out.
+inline constexpr base::ErrorCode kNoResponse{"no response"};
+
 class CliPromptUserWithinTimeoutInterface {
  public:
   virtual ~CliPromptUserWithinTimeoutInterface() = default;
   // The first non-empty line typed within timeout, as typed; the error
   // "user has not responded within timeout, considering response as no and
-  // continuing with execution" otherwise. stdinWriter is the relay's write
-  // end (GetPipeConnectedToStdin).
+  // continuing with execution" (code kNoResponse) otherwise. stdinWriter is
+  // the relay's write end (GetPipeConnectedToStdin).
   virtual base::Result<std::string> PromptUserToRespondWithinTimeout(const std::string& prompt,
                                                                      std::chrono::milliseconds timeout,
                                                                      int stdinWriter) = 0;

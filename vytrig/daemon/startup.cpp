@@ -16,6 +16,7 @@
 
 #include "base/exepath/exepath.h"
 #include "base/panic/panic.h"
+#include "base/result/sys_error.h"
 #include "vytrig/command/listeners/resolve.h"
 #include "vytrig/common/credentials/credentials.h"
 #include "vytrig/common/metrics/metrics_client.h"
@@ -38,7 +39,7 @@ std::shared_ptr<logger::Sink> OpenLogFile(const std::string& path, base::Error& 
   // never emptied.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    err = base::Error("open " + path + ": " + std::strerror(errno));
+    err = base::SysError("open", path, errno);
     return nullptr;
   }
   return std::make_shared<logger::FdSink>(fd, true);

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "base/fileio/read_file.h"
+#include "base/result/sys_error.h"
+#include "vytrig/jsonValidation/error.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/validation/validation.h"
 
@@ -20,10 +22,24 @@ using logger::F;
 base::Result<std::string> ReadRegularFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    return base::Fail(fmt::format("stat {}: {}", path, std::strerror(errno)));
+    return base::Fail(base::SysError("stat", path, errno));
   }
   if (S_ISDIR(st.st_mode)) return base::Fail(fmt::format("{} is not a file", path));
   return base::fileio::ReadFile(path);
+}
+
+// Whether a pool lists more than the one device the schema allows: the file
+// broke the schema and some pool's "devices" has several elements.
+bool ListsSeveralDevices(const base::Error& invalid, const std::string& bytes) {
+  if (!invalid.Is(jsonValidation::kBreaksSchema)) return false;
+  auto doc = nlohmann::json::parse(bytes, nullptr, false);
+  if (!doc.is_array()) return false;
+  for (const auto& pool : doc) {
+    if (!pool.is_object()) continue;
+    auto devices = pool.find("devices");
+    if (devices != pool.end() && devices->is_array() && devices->size() > 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,7 +59,7 @@ base::Result<std::vector<types::DevicePool>> LoadDevicePoolsConfig(const std::st
   if (!doc) {
     def->Error("Failed to validate device pool configuration. Check the syntax of the device.json file",
                {F("err", doc.error().What())});
-    if (doc.error().What().find("devices: Array must have at most 1 items") != std::string::npos) {
+    if (ListsSeveralDevices(doc.error(), *bytes)) {
       def->Error("Multiple devices is currently disabled in this version. Please have only 1 device listed in your "
                  "device.json");
     }

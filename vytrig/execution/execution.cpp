@@ -12,6 +12,7 @@
 #include "base/exepath/exepath.h"
 #include "base/jsonio/json_writer.h"
 #include "base/panic/panic.h"
+#include "base/result/sys_error.h"
 #include "base/timefmt/timefmt.h"
 #include "base/uuid/uuid.h"
 #include "vytrig/logger/logger.h"
@@ -56,7 +57,7 @@ base::Result<std::string> ClaimRunFolder(const std::string& reportPath, const st
   for (int i = 1; i <= kMaxSuffix; ++i) {
     std::string path = (std::filesystem::path(reportPath) / candidate).string();
     if (::mkdir(path.c_str(), 0777) == 0) return candidate;
-    if (errno != EEXIST) return base::Fail(fmt::format("unable to create {}: {}", path, std::strerror(errno)));
+    if (errno != EEXIST) return base::Fail("unable to create " + path + ": " + base::ErrnoText(errno));
     candidate = timestamp + "-" + std::to_string(i);
   }
   return base::Fail(fmt::format("unable to find a free run folder for {} in {}", timestamp, reportPath));

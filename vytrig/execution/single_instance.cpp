@@ -12,6 +12,7 @@
 
 #include "base/digest/digest.h"
 #include "base/exepath/exepath.h"
+#include "base/result/sys_error.h"
 
 namespace vytrig::execution {
 
@@ -41,7 +42,7 @@ base::Result<bool> FileSingleInstance::TryLock() {
   // not make this process create or lock a file somewhere else, nor may a
   // file of another user stand in for the lock.
   int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return base::Fail("open " + LockPath() + ": " + std::strerror(errno));
+  if (fd < 0) return base::Fail(base::SysError("open", LockPath(), errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);
@@ -51,7 +52,7 @@ base::Result<bool> FileSingleInstance::TryLock() {
     int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) return false;
-    return base::Fail("lock " + LockPath() + ": " + std::strerror(err));
+    return base::Fail(base::SysError("lock", LockPath(), err));
   }
   fd_ = fd;
   return true;
@@ -63,7 +64,7 @@ base::Status FileSingleInstance::Unlock() {
   int err = errno;
   ::close(fd_);
   fd_ = -1;
-  if (rc != 0) return base::Fail(std::string("unlock: ") + std::strerror(err));
+  if (rc != 0) return base::Fail(base::SysError("unlock", err));
   return {};
 }
 

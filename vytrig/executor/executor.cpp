@@ -14,6 +14,7 @@
 #include "base/exepath/exepath.h"
 #include "base/panic/panic.h"
 #include "base/process/process.h"
+#include "base/strings/strings.h"
 #include "base/uuid/uuid.h"
 #include "vytrig/executor/deadline.h"
 #include "vytrig/logger/logger.h"
@@ -47,6 +48,9 @@ bool IsNewTestCase(const std::string& testCaseId) {
 
 namespace {
 
+// The test case ran past its time-out.
+constexpr base::ErrorCode kTimedOut{"timed out"};
+
 // What one process run needs, gathered once per Execute.
 struct ExecuteParams {
   std::string program;
@@ -75,13 +79,6 @@ std::string Base36(uint64_t v) {
 std::string ReplaceAll(std::string s, const std::string& what) {
   for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p)) s.erase(p, what.size());
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 // The error text of a process that did not end well, in the form the
@@ -190,8 +187,8 @@ base::Status ExecutorImpl::Execute(testrun::Testrun& run, bool validateVersion) 
   file->Debug("execution finished", {F("executionId", execId), F("testCaseId", tc.Id), F("groupId", tc.GroupId)});
   testrun::ExecutionResult result = testrun::ExecutionResult::Passed;
   if (!outcome) {
-    result = outcome.error().What() == "timed out" ? testrun::ExecutionResult::TimedOut
-                                                   : testrun::ExecutionResult::ExecutionError;
+    result = outcome.error().Is(kTimedOut) ? testrun::ExecutionResult::TimedOut
+                                           : testrun::ExecutionResult::ExecutionError;
   }
   run.SetReportIfAbsent({result});
   return {};
@@ -306,7 +303,7 @@ base::Status ExecutorImpl::ValidateVersion(const ExecuteParams& p, const std::st
   deadline.Cancel();
   p.run->SetPID(0);
   if (!st.Exited || st.Code != 0) return base::Fail(ExitError(st));
-  std::string found = Trim(collected);
+  std::string found(base::strings::TrimSpace(collected));
   if (found != suiteVersion) {
     std::string text = fmt::format("{} was expecting test suite version \"{}\", found \"{}\"",
                                    "Test suite version mismatch.", suiteVersion, found);
@@ -408,7 +405,7 @@ base::Status ExecutorImpl::ExecuteUtil(const ExecuteParams& p) {
 
   if (timedOut) {
     def->Warn("Test timed out", {F("executionId", p.executionId), F("testCaseId", p.testCaseId)});
-    return base::Fail("timed out");
+    return base::Fail(kTimedOut, "timed out");
   }
   if (!st.Exited || st.Code != 0) {
     auto err = ExitError(st);

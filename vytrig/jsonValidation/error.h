@@ -14,13 +14,18 @@ enum ErrorCode : int {
   kSchemaViolation = 2,  // the document does not conform
 };
 
+// The code of a base::Error made from a kSchemaViolation result.
+inline constexpr base::ErrorCode kBreaksSchema{"document breaks its schema"};
+
 struct Error {
   ErrorCode Code = kLoadFailed;
   std::string Message;
 
   // "<code> - <message>"
   std::string Text() const;
-  base::Error AsError() const { return base::Error(Text()); }
+  base::Error AsError() const {
+    return Code == kSchemaViolation ? base::Error(kBreaksSchema, Text()) : base::Error(Text());
+  }
 };
 
 }  // namespace vytrig::jsonValidation

@@ -64,7 +64,7 @@ std::expected<void, Error> ValidateJsonAgainstSchema(std::string_view document, 
 
 base::Status ValidateInterfaceAgainstSchema(const nlohmann::json& value, std::string_view schema) {
   auto r = Check(value, schema);
-  if (!r) return base::Fail(r.error().Text());
+  if (!r) return base::Fail(r.error().AsError());
   return {};
 }
 

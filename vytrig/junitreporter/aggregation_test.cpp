@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_dir.h"
 #include "vytrig/junitreporter/reporter.h"
 
 namespace vytrig::junitreporter {
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 class AggregationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/aggregation-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.Path();
     sink_ = std::make_shared<logger::MemorySink>();
     opts_.Logger = std::make_shared<logger::Logger>("t", sink_, logger::Level::Debug, logger::Format::Clean);
     in_.ExecutionId = "e";
@@ -26,7 +25,7 @@ class AggregationTest : public ::testing::Test {
     in_.ReportPath = root_;
     in_.Suite.Id = "S";
   }
-  void TearDown() override { fs::remove_all(root_); }
+  base::testing::TempDir tmp_;
   std::string root_;
   std::shared_ptr<logger::MemorySink> sink_;
   ReporterOptions opts_;
@@ -36,10 +35,7 @@ class AggregationTest : public ::testing::Test {
 TEST_F(AggregationTest, EmptySuiteIsOneLine) {
   auto r = NewReporter(in_, nullptr, opts_);
   ASSERT_TRUE(r->CreateJunitSuiteResultXml());
-  std::ifstream f(root_ + "/TS/S_Report.xml");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  EXPECT_EQ(ss.str(),
+  EXPECT_EQ(base::testing::ReadFile(root_ + "/TS/S_Report.xml"),
             "<testsuites name=\"S results\" time=\"0\" tests=\"0\" failures=\"0\" skipped=\"0\" errors=\"0\" "
             "disabled=\"0\"></testsuites>");
   EXPECT_NE(sink_->Text().find("All tests finished. executionId=e"), std::string::npos) << sink_->Text();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::junitreporter::detail {
 namespace fs = std::filesystem;
 
@@ -42,12 +44,12 @@ base::Result<std::vector<std::string>> ListSorted(const std::string& folder) {
 base::Result<std::string> ReadFileCapped(const std::string& path, uintmax_t maxBytes) {
   // A pipe left under a result file's name must not hang the reporter.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    return base::Fail("stat " + path + ": " + std::strerror(err));
+    return base::Fail(base::SysError("stat", path, err));
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -65,7 +67,7 @@ base::Result<std::string> ReadFileCapped(const std::string& path, uintmax_t maxB
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return base::Fail("read " + path + ": " + std::strerror(err));
+      return base::Fail(base::SysError("read", path, err));
     }
     if (n == 0) break;
     // Checked while reading, so a file that grows or a pipe cannot slip past.
@@ -81,7 +83,7 @@ base::Result<std::string> ReadFileCapped(const std::string& path, uintmax_t maxB
 
 base::Status WriteFile(const std::string& path, const std::string& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -89,11 +91,11 @@ base::Status WriteFile(const std::string& path, const std::string& bytes) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return base::Fail("write " + path + ": " + std::strerror(err));
+      return base::Fail(base::SysError("write", path, err));
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return base::Fail("close " + path + ": " + std::strerror(errno));
+  if (::close(fd) != 0) return base::Fail(base::SysError("close", path, errno));
   return {};
 }
 

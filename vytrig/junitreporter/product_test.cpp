@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/testing/temp_dir.h"
 #include "base/xmlwriter/xml_writer.h"
 #include "vytrig/junitreporter/reporter.h"
 
@@ -129,9 +130,8 @@ TEST(ProductXmlTest, OptionalElements) {
 }
 
 TEST(ProductVersionFileTest, FirstFileWithAVersionWins) {
-  char tmpl[] = "/tmp/productversion-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string root = tmpl;
+  base::testing::TempDir tmp;
+  const std::string& root = tmp.Path();
   struct Run {
     const char* dir;
     const char* file;  // nullptr: no file
@@ -162,7 +162,6 @@ TEST(ProductVersionFileTest, FirstFileWithAVersionWins) {
   int statusMetrics = 0;
   for (const auto& m : rec->metrics) statusMetrics += m.Name == "product_status";
   EXPECT_EQ(statusMetrics, 2);  // r3 (empty version) and r4
-  fs::remove_all(root);
 }
 
 }  // namespace

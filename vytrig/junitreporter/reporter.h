@@ -52,6 +52,9 @@ struct ReporterOptions {
   std::function<void(const std::string&)> StandardLog;  // null: standard error
 };
 
+// The group asked for has no result (it did not run).
+inline constexpr base::ErrorCode kNoGroupResult{"no group result"};
+
 class Reporter {
  public:
   virtual ~Reporter() = default;
@@ -67,6 +70,7 @@ class Reporter {
   virtual base::Status DeleteIntermediateReports() = 0;
   // Copies taken under the lock, so callers never read records that change.
   virtual types::JUnitTestSuiteResult FinalJunitSuiteResult() = 0;
+  // Fails with kNoGroupResult for a group that has no result.
   virtual base::Result<types::JUnitTestGroupResult> GetJUnitGroupResult(const std::string& groupId) = 0;
   virtual junitreporter::Product GetProduct() = 0;
   virtual std::optional<junitreporter::ProductFeatures> GetProductFeatures() = 0;

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/testing/temp_dir.h"
 #include "vytrig/junitreporter/reporter.h"
 #include "vytrig/junitreporter/testlevel/test_level_reporter.h"
 #include "vytrig/suitereporter/suite_reporter.h"
@@ -22,12 +23,7 @@ using types::ExecutionResult;
 
 const fs::path kTestdata = fs::path(VYT_TEST_SOURCE_DIR) / "testdata";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 class FakeMetrics : public types::MetricClient {
  public:
@@ -56,18 +52,12 @@ class FakeMetrics : public types::MetricClient {
 class ReporterFixtureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/junitreporter-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.Path();
     logger::ResetForTesting();
     sink_ = std::make_shared<logger::MemorySink>();
     log_ = std::make_shared<logger::Logger>("test", sink_, logger::Level::Debug, logger::Format::Clean);
   }
-  void TearDown() override {
-    suitereporter::Set(nullptr);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { suitereporter::Set(nullptr); }
 
   std::string SuiteDir() const { return root_ + "/results/20260101T000000/FixtureSuite"; }
 
@@ -81,6 +71,7 @@ class ReporterFixtureTest : public ::testing::Test {
     return r;
   }
 
+  base::testing::TempDir tmp_;
   std::string root_;
   std::shared_ptr<logger::MemorySink> sink_;
   logger::LoggerPtr log_;
@@ -161,8 +152,8 @@ TEST_F(ReporterFixtureTest, FoldsFinishedRunsIntoTheExpectedReportAndSummary) {
 
   ASSERT_TRUE(reporter->CreateJunitSuiteResultXml());
   const std::string reportFile = root_ + "/results/20260101T000000/FixtureSuite_Report.xml";
-  const std::string report = ReadAll(reportFile);
-  EXPECT_EQ(report, ReadAll(kTestdata / "expected_FixtureSuite_Report.xml"));
+  const std::string report = ReadFile(reportFile);
+  EXPECT_EQ(report, ReadFile(kTestdata / "expected_FixtureSuite_Report.xml"));
 
   // A standard JUnit reader sees the same totals.
   pugi::xml_document doc;
@@ -185,7 +176,7 @@ TEST_F(ReporterFixtureTest, FoldsFinishedRunsIntoTheExpectedReportAndSummary) {
 
   std::string summary = reporter->ReportSummary();
   for (size_t at; (at = summary.find(root_)) != std::string::npos;) summary.replace(at, root_.size(), "<root>");
-  EXPECT_EQ(summary, ReadAll(kTestdata / "expected_summary.txt"));
+  EXPECT_EQ(summary, ReadFile(kTestdata / "expected_summary.txt"));
 
   const std::string logs = sink_->Text();
   EXPECT_NE(logs.find("the test case result for s1 already exists. Ignoring the duplicate result received..."),

@@ -281,7 +281,7 @@ void FinalSuiteResult::TestCaseMetricsLocked(const Cases& cases, const types::Te
 base::Result<types::JUnitTestGroupResult> FinalSuiteResult::GetJUnitGroupResult(const std::string& groupId) {
   std::lock_guard g(lock_);
   auto it = groupResultsMap_.find(groupId);
-  if (it == groupResultsMap_.end()) return base::Fail("junit group result does not exist for groupId " + groupId);
+  if (it == groupResultsMap_.end()) return base::Fail(kNoGroupResult, "junit group result does not exist for groupId " + groupId);
   return finalJunitSuiteResult_.Groups[it->second];
 }
 

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/testing/temp_dir.h"
 #include "build_settings.h"
 #include "vytrig/junitreporter/reporter.h"
 #include "vytrig/vytutils/folder_checksum.h"
@@ -23,12 +24,7 @@ using namespace std::chrono_literals;
 
 const fs::path kTestdata = fs::path(VYT_TEST_SOURCE_DIR) / "testdata";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 // Written apart from the signer: decrypts the signature with the test key
 // and compares it with the SHA-256 of the text with the signature emptied.
@@ -74,16 +70,10 @@ class MetricsSink : public types::MetricClient {
 class TullReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tullreport-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.Path();
     sink_ = std::make_shared<logger::MemorySink>();
     opts_.Logger = std::make_shared<logger::Logger>("test", sink_, logger::Level::Debug, logger::Format::Clean);
     opts_.StandardLog = [this](const std::string& line) { stdLog_ += line + "\n"; };
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   ReportInput Input(const std::string& suiteId, const std::string& title = "Product") {
     ReportInput in;
@@ -109,9 +99,10 @@ class TullReportTest : public ::testing::Test {
     auto s = r->CreateTullReport(types::Config{root_, {"3", "1", "0"}});
     lastError_ = s ? "" : s.error().What();
     if (!s) return "";
-    return ReadAll(root_ + "/20260101T000000/kezqorinvytrig_report.xml");
+    return ReadFile(root_ + "/20260101T000000/kezqorinvytrig_report.xml");
   }
 
+  base::testing::TempDir tmp_;
   std::string root_;
   std::shared_ptr<logger::MemorySink> sink_;
   ReporterOptions opts_;

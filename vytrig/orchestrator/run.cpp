@@ -61,7 +61,7 @@ std::string NoteText(const std::vector<std::string>& lines) {
 }
 
 base::Status filterGroupNotExistError(const base::Status& err) {
-  if (err || err.error().What().find("junit group result does not exist for groupId") != std::string::npos) return {};
+  if (err || err.error().Is(junitreporter::kNoGroupResult)) return {};
   return err;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "vytrig/state/builders.h"
 #include "vytrig/state/run_values.h"
 #include "vytrig/transitions/workflow/manager.h"
@@ -25,10 +26,7 @@ inline std::string TestData() { return std::string(VYT_TEST_SOURCE_DIR) + "/test
 // The pool of that id in a fixture device file; "@TESTDATA@" in the file
 // stands for the testdata folder. Fails the test when it cannot be read.
 inline std::shared_ptr<device::types::DevicePool> FixturePool(const std::string& file, const std::string& id) {
-  std::ifstream in(TestData() + "/" + file);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
+  std::string text = base::testing::ReadFile(TestData() + "/" + file);
   for (size_t at = text.find("@TESTDATA@"); at != std::string::npos; at = text.find("@TESTDATA@", at)) {
     text.replace(at, 10, TestData());
   }

@@ -10,14 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::suite::detail {
-namespace {
-
-base::Error PathError(const char* op, const std::string& path, int err) {
-  return base::Error(fmt::format("{} {}: {}", op, path, std::strerror(err)));
-}
-
-}  // namespace
 
 std::string Join(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
@@ -32,16 +27,16 @@ ReadOutcome ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     out.err = errno;
-    out.error = PathError("open", path, out.err);
+    out.error = base::SysError("open", path, out.err);
     return out;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     out.err = errno;
-    out.error = PathError("stat", path, out.err);
+    out.error = base::SysError("stat", path, out.err);
   } else if (S_ISDIR(st.st_mode)) {
     out.err = EISDIR;
-    out.error = PathError("read", path, EISDIR);
+    out.error = base::SysError("read", path, EISDIR);
   } else if (!S_ISREG(st.st_mode)) {
     out.err = EINVAL;
     out.error = base::Error(fmt::format("read {}: not a regular file", path));
@@ -56,7 +51,7 @@ ReadOutcome ReadFile(const std::string& path) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         out.err = errno;
-        out.error = PathError("read", path, out.err);
+        out.error = base::SysError("read", path, out.err);
         break;
       }
       if (n == 0) break;
@@ -75,7 +70,7 @@ ReadOutcome ReadFile(const std::string& path) {
 
 base::Result<std::vector<Entry>> ReadDir(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
-  if (!dir) return base::Fail(PathError("open", path, errno));
+  if (!dir) return base::Fail(base::SysError("open", path, errno));
   std::vector<Entry> entries;
   while (true) {
     errno = 0;
@@ -84,7 +79,7 @@ base::Result<std::vector<Entry>> ReadDir(const std::string& path) {
       if (errno != 0) {
         int err = errno;
         ::closedir(dir);
-        return base::Fail(PathError("readdirent", path, err));
+        return base::Fail(base::SysError("readdirent", path, err));
       }
       break;
     }
@@ -108,7 +103,7 @@ int Stat(const std::string& path, bool* isDir, base::Error* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
-    if (error) *error = PathError("stat", path, err);
+    if (error) *error = base::SysError("stat", path, err);
     return err;
   }
   if (isDir) *isDir = S_ISDIR(st.st_mode);

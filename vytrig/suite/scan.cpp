@@ -9,6 +9,8 @@
 #include <cstring>
 #include <set>
 
+#include "base/result/sys_error.h"
+#include "vytrig/jsonValidation/error.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/orchestrator/config.h"
 #include "vytrig/suite/files.h"
@@ -42,9 +44,7 @@ struct LoadError {
   bool fatal = false;
 };
 
-bool IsSchemaViolation(const base::Error& e) {
-  return e.What().rfind("2 - The document is not compatible with schema.", 0) == 0;
-}
+bool IsSchemaViolation(const base::Error& e) { return e.Is(jsonValidation::kBreaksSchema); }
 
 class SuiteLoader {
  public:
@@ -346,7 +346,7 @@ namespace vytrig::suite {
 base::Status SaveStateMachineToFile(std::string_view content, const std::string& folder) {
   const std::string path = detail::Join(folder, "test_orchestrator.yaml");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) return base::Fail(fmt::format("open {}: {}", path, std::strerror(errno)));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   size_t done = 0;
   while (done < content.size()) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -354,11 +354,11 @@ base::Status SaveStateMachineToFile(std::string_view content, const std::string&
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return base::Fail(fmt::format("write {}: {}", path, std::strerror(err)));
+      return base::Fail(base::SysError("write", path, err));
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return base::Fail(fmt::format("close {}: {}", path, std::strerror(errno)));
+  if (::close(fd) != 0) return base::Fail(base::SysError("close", path, errno));
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_dir.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/suite/defaults.h"
 #include "vytrig/suite/test_tree.h"
@@ -18,12 +19,7 @@ namespace {
 
 using testing::TempTree;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 class Repo : public ::testing::Test {
  protected:
@@ -75,7 +71,7 @@ TEST_F(Repo, FixtureInstallation) {
   EXPECT_EQ(s.Version, "1.2.0");
   EXPECT_EQ(s.AbsPath, root + "/Zlk_1.2.0");
   EXPECT_FALSE(s.IsYAMLTestOrchestrator);
-  EXPECT_EQ(s.StateMachine, ReadAll(root + "/Zlk_1.2.0/suite/state_machine.json"));
+  EXPECT_EQ(s.StateMachine, ReadFile(root + "/Zlk_1.2.0/suite/state_machine.json"));
   ASSERT_EQ(s.Groups.size(), 2u);
   EXPECT_EQ(s.Groups[0]->Id, "zeta");  // folder a_first
   EXPECT_EQ(s.Groups[1]->Id, "alpha");  // folder b_second
@@ -101,7 +97,7 @@ TEST_F(Repo, FixtureInstallation) {
   auto newer = m.SearchSuites("Zlk", "1.3.0");
   ASSERT_TRUE(newer);
   EXPECT_TRUE((*newer)->IsYAMLTestOrchestrator);
-  EXPECT_EQ((*newer)->UserDataSchema, ReadAll(root + "/Zlk_1.3.0/suite/userdata_schema.json"));
+  EXPECT_EQ((*newer)->UserDataSchema, ReadFile(root + "/Zlk_1.3.0/suite/userdata_schema.json"));
   auto cases = m.ListTestCases("Zlk_1.3.0", "solo");
   ASSERT_TRUE(cases);
   ASSERT_EQ(cases->size(), 2u);
@@ -111,7 +107,7 @@ TEST_F(Repo, FixtureInstallation) {
   auto plain = m.SearchSuites("NoSm", "1.0.0");
   ASSERT_TRUE(plain);
   EXPECT_TRUE((*plain)->IsYAMLTestOrchestrator);
-  EXPECT_EQ(ReadAll(root + "/NoSm_1.0.0/suite/test_orchestrator.yaml"), kDefaultTestOrchestrator);
+  EXPECT_EQ(ReadFile(root + "/NoSm_1.0.0/suite/test_orchestrator.yaml"), kDefaultTestOrchestrator);
   EXPECT_EQ((*plain)->StateMachine, kDefaultTestOrchestrator);
   EXPECT_EQ(kDefaultTestOrchestrator.size(), 494u);
 
@@ -294,10 +290,10 @@ TEST_F(Repo, DefaultSuiteNeedsASuite) {
 TEST_F(Repo, SaveStateMachineReplacesContent) {
   tree_.Write("d/test_orchestrator.yaml", "old content that is longer\n");
   ASSERT_TRUE(SaveStateMachineToFile("new\n", tree_.Path("d")));
-  EXPECT_EQ(ReadAll(tree_.Path("d/test_orchestrator.yaml")), "new\n");
+  EXPECT_EQ(ReadFile(tree_.Path("d/test_orchestrator.yaml")), "new\n");
   tree_.Write("e/other", "");
   ASSERT_TRUE(SaveStateMachineToFile("x", tree_.Path("e") + "/"));
-  EXPECT_EQ(ReadAll(tree_.Path("e/test_orchestrator.yaml")), "x");
+  EXPECT_EQ(ReadFile(tree_.Path("e/test_orchestrator.yaml")), "x");
   EXPECT_FALSE(SaveStateMachineToFile("x", tree_.Path("missing/dir")));
 }
 

@@ -1,46 +1,32 @@
-// Test helpers: a temporary folder tree that removes itself, and the large
+// Test helpers: a temporary folder tree that removes itself, with the
+// package's own names over base::testing::TempDir, and the large
 // installation the start-up benchmarks load. Used by tests and benchmarks
 // only.
 #pragma once
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+
+#include "base/testing/temp_dir.h"
 
 namespace vytrig::suite::testing {
 
 class TempTree {
  public:
-  TempTree() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vyt-suite-XXXXXX").string();
-    root_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  const std::string& Root() const { return dir_.Path(); }
+  std::string Path(const std::string& rel) const { return dir_ / rel; }
 
-  const std::string& Root() const { return root_; }
-  std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
-
-  void Write(const std::string& rel, const std::string& content) const {
-    std::filesystem::path p = Path(rel);
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-  }
+  void Write(const std::string& rel, const std::string& content) const { (void)dir_.Write(rel, content); }
 
   void CopyFrom(const std::string& source, const std::string& rel = "") const {
-    std::filesystem::copy(source, rel.empty() ? root_ : Path(rel), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(source, rel.empty() ? Root() : Path(rel), std::filesystem::copy_options::recursive);
   }
 
  private:
-  std::string root_;
+  base::testing::TempDir dir_;
 };
 
 // 50 suites x 20 groups x 20 test cases, as large installations hold, each

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/clock/clock.h"
+#include "base/result/sys_error.h"
 #include "base/uuid/uuid.h"
 
 namespace vytrig::task {
@@ -142,7 +143,7 @@ base::Status CancelRuns(const std::vector<testrun::TestrunPtr>& runs, std::chron
     // group id cannot have been reused: the whole group goes.
     if (::kill(-pid, SIGKILL) != 0 && errno != ESRCH) {
       errors.push_back(fmt::format("failed to cancel test case {} with error: {}",
-                                   run->TestCaseRecord ? run->TestCaseRecord->Id : "", std::strerror(errno)));
+                                   run->TestCaseRecord ? run->TestCaseRecord->Id : "", base::ErrnoText(errno)));
     }
   }
   std::string joined;

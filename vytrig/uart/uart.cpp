@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/result/sys_error.h"
 #include "vytrig/uart/line_settings.h"
 
 namespace vytrig::uart {
@@ -51,7 +52,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 128;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 base::Status CheckNonZero(const SerialConfig& c) {
   if (c.SerialPort.empty()) return base::Fail("serial setting SerialPort must not be empty");
@@ -78,7 +78,7 @@ class serialListener : public Listener {
     }
     state_ = State::Closed;
     // Linux releases the descriptor even when close reports a failure.
-    if (::close(fd_) != 0 && errno != EINTR) return base::Fail(ErrnoText(errno));
+    if (::close(fd_) != 0 && errno != EINTR) return base::Fail(base::ErrnoText(errno));
     return {};
   }
 
@@ -86,7 +86,7 @@ class serialListener : public Listener {
     std::lock_guard lock(mu_);
     if (state_ != State::Open) return {};
     state_ = State::Closed;
-    if (::close(fd_) != 0 && errno != EINTR && errno != EINVAL) return base::Fail(ErrnoText(errno));
+    if (::close(fd_) != 0 && errno != EINTR && errno != EINVAL) return base::Fail(base::ErrnoText(errno));
     return {};
   }
 
@@ -105,11 +105,11 @@ class serialListener : public Listener {
     // Non-blocking only while opening, so that a port waiting for its
     // carrier does not hold the open.
     int fd = ::open(config_.SerialPort.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return base::Fail("open " + config_.SerialPort + ": " + ErrnoText(errno));
+    if (fd < 0) return base::Fail(base::SysError("open", config_.SerialPort, errno));
     auto fail = [fd](const std::string& what) {
       int err = errno;
       ::close(fd);
-      return base::Fail(what + ": " + ErrnoText(err));
+      return base::Fail(base::SysError(what, err));
     };
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0) return fail("reading the settings of " + config_.SerialPort);
@@ -129,7 +129,7 @@ class serialListener : public Listener {
     for (;;) {
       ssize_t n = ::read(fd_, buff_.data(), buff_.size());
       if (n >= 0) return std::string(buff_.data(), static_cast<std::size_t>(n));
-      if (errno != EINTR) return base::Fail("read " + config_.SerialPort + ": " + ErrnoText(errno));
+      if (errno != EINTR) return base::Fail(base::SysError("read", config_.SerialPort, errno));
     }
   }
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/exepath/exepath.h"
+#include "base/result/sys_error.h"
 #include "base/timefmt/timefmt.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/updater/file_ops.h"
@@ -40,7 +41,7 @@ void UndoBackup(const std::string& backup, const std::string& backupRoot, bool m
 }  // namespace
 
 bool TemplatesWereWritten(const base::Error& err) {
-  return err.What().find(kGeneratingConfigFilesFailed) != std::string::npos;
+  return err.Is(kTemplatesWritten);
 }
 
 base::Status ConfigGeneration::Error() const {
@@ -48,7 +49,7 @@ base::Status ConfigGeneration::Error() const {
   std::string text = kGeneratingConfigFilesFailed;
   text += ":";
   for (const auto& f : Failures) text += "\n\t" + f;
-  return base::Fail(std::move(text));
+  return base::Fail(kTemplatesWritten, std::move(text));
 }
 
 ConfigGeneration TestSuiteUpdaterUtils::GenerateConfigFilesHelper(const std::vector<TestSuiteConfigData>& configs) {
@@ -126,8 +127,8 @@ base::Status TestSuiteUpdaterUtils::GenerateNewConfigFiles(const ConfigFileData&
   for (size_t i = 0; i < records.size(); ++i) {
     if (!generated.Written[i]) continue;
     if (::rename(records[i].StagedConfigFileName.c_str(), records[i].NewConfigFileName.c_str()) != 0) {
-      return base::Fail(fmt::format("rename {} {}: {}", records[i].StagedConfigFileName, records[i].NewConfigFileName,
-                                    std::strerror(errno)));
+      return base::Fail(base::SysError(
+          "rename", records[i].StagedConfigFileName + " " + records[i].NewConfigFileName, errno));
     }
   }
   return generated.Error();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/fileio/read_file.h"
+#include "base/result/sys_error.h"
 #include "vytrig/logger/logger.h"
 #include "vytrig/updater/file_ops.h"
 
@@ -50,7 +51,7 @@ base::Result<GeneratedConfigFile> GenerateConfigFileFromTemplateStruct::Generate
   struct stat st {};
   if (::stat(cfg.OldConfigFileName.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return GeneratedConfigFile{};
-    return base::Fail(fmt::format("stat {}: {}", cfg.OldConfigFileName, std::strerror(errno)));
+    return base::Fail(base::SysError("stat", cfg.OldConfigFileName, errno));
   }
   if (S_ISDIR(st.st_mode)) return GeneratedConfigFile{};
   const std::string& target = cfg.StagedConfigFileName.empty() ? cfg.NewConfigFileName : cfg.StagedConfigFileName;

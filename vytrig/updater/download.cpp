@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/exepath/exepath.h"
+#include "base/result/sys_error.h"
 #include "kez-sdk/kez/transport/curl_client.h"
 #include "vytrig/buildConfigurations/build_configurations.h"
 #include "vytrig/logger/logger.h"
@@ -67,20 +68,20 @@ bool HttpsOrLoopback(const std::string& url) {
 base::Status Install(const std::string& unpacked, const std::string& target, const std::string& scratch) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) {
-    if (errno != ENOENT) return base::Fail(fmt::format("stat {}: {}", target, std::strerror(errno)));
+    if (errno != ENOENT) return base::Fail(base::SysError("stat", target, errno));
     if (::rename(unpacked.c_str(), target.c_str()) != 0) {
-      return base::Fail(fmt::format("rename {} {}: {}", unpacked, target, std::strerror(errno)));
+      return base::Fail(base::SysError("rename", unpacked + " " + target, errno));
     }
     return {};
   }
   const std::string replaced = scratch + "/replaced";
   if (::rename(target.c_str(), replaced.c_str()) != 0) {
-    return base::Fail(fmt::format("rename {} {}: {}", target, replaced, std::strerror(errno)));
+    return base::Fail(base::SysError("rename", target + " " + replaced, errno));
   }
   if (::rename(unpacked.c_str(), target.c_str()) != 0) {
     int err = errno;
     (void)::rename(replaced.c_str(), target.c_str());
-    return base::Fail(fmt::format("rename {} {}: {}", unpacked, target, std::strerror(err)));
+    return base::Fail(base::SysError("rename", unpacked + " " + target, err));
   }
   return {};
 }
@@ -103,7 +104,7 @@ base::Status TestSuiteUpdaterUtils::DownloadFile(const std::string& filepath, co
   if (fd < 0) {
     int err = errno;
     closeBody();
-    return base::Fail(fmt::format("open {}: {}", filepath, std::strerror(err)));
+    return base::Fail(base::SysError("open", filepath, err));
   }
   base::Status copied;
   char buf[64 * 1024];
@@ -113,14 +114,14 @@ base::Status TestSuiteUpdaterUtils::DownloadFile(const std::string& filepath, co
     while (done < r.n && copied) {
       ssize_t w = ::write(fd, buf + done, r.n - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) copied = base::Fail(fmt::format("write {}: {}", filepath, std::strerror(errno)));
+      if (w < 0) copied = base::Fail(base::SysError("write", filepath, errno));
       else done += static_cast<size_t>(w);
     }
     if (r.err) copied = base::Fail(r.err->What());
     if (r.n == 0 && !r.err) break;
   }
   closeBody();
-  if (::close(fd) != 0 && copied) copied = base::Fail(fmt::format("close {}: {}", filepath, std::strerror(errno)));
+  if (::close(fd) != 0 && copied) copied = base::Fail(base::SysError("close", filepath, errno));
   return copied;
 }
 

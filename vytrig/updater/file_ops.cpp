@@ -15,20 +15,17 @@
 
 #include "base/exepath/exepath.h"
 #include "base/panic/panic.h"
+#include "base/result/sys_error.h"
 #include "vytrig/logger/logger.h"
 
 namespace vytrig::updater {
 namespace {
 
-base::Error PathError(const char* op, const std::string& path, int err) {
-  return base::Error(fmt::format("{} {}: {}", op, path, std::strerror(err)));
-}
-
 base::Status WriteAll(int fd, const char* data, size_t size, const std::string& path) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Fail(PathError("write", path, errno));
+    if (n < 0) return base::Fail(base::SysError("write", path, errno));
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -38,7 +35,7 @@ base::Status WriteAll(int fd, const char* data, size_t size, const std::string& 
 // Closes the descriptor, keeping the first failure: a full disk can show
 // itself only when the data is flushed.
 base::Status CloseChecked(int fd, const std::string& path, base::Status earlier) {
-  if (::close(fd) != 0 && earlier) return base::Fail(PathError("close", path, errno));
+  if (::close(fd) != 0 && earlier) return base::Fail(base::SysError("close", path, errno));
   return earlier;
 }
 
@@ -46,28 +43,28 @@ base::Status CloseChecked(int fd, const std::string& path, base::Status earlier)
 
 base::Status WriteWholeFile(const std::string& path, const std::string& content, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return base::Fail(PathError("open", path, errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   return CloseChecked(fd, path, WriteAll(fd, content.data(), content.size(), path));
 }
 
 base::Status copyFile(const std::string& srcFileName, const std::string& dstFileName) {
   struct stat st {};
-  if (::stat(srcFileName.c_str(), &st) != 0) return base::Fail(PathError("stat", srcFileName, errno));
+  if (::stat(srcFileName.c_str(), &st) != 0) return base::Fail(base::SysError("stat", srcFileName, errno));
   if (!S_ISREG(st.st_mode)) return base::Fail(fmt::format("{} is not a file", srcFileName));
   int in = ::open(srcFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return base::Fail(PathError("open", srcFileName, errno));
+  if (in < 0) return base::Fail(base::SysError("open", srcFileName, errno));
   int out = ::open(dstFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     int err = errno;
     ::close(in);
-    return base::Fail(PathError("open", dstFileName, err));
+    return base::Fail(base::SysError("open", dstFileName, err));
   }
   base::Status copied;
   char buf[64 * 1024];
   while (copied) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) copied = base::Fail(PathError("read", srcFileName, errno));
+    if (n < 0) copied = base::Fail(base::SysError("read", srcFileName, errno));
     if (n <= 0) break;
     copied = WriteAll(out, buf, static_cast<size_t>(n), dstFileName);
   }
@@ -77,7 +74,7 @@ base::Status copyFile(const std::string& srcFileName, const std::string& dstFile
 
 base::Result<std::vector<std::string>> listAllFilesInADir(const std::string& srcDir) {
   DIR* dir = ::opendir(srcDir.c_str());
-  if (!dir) return base::Fail(PathError("open", srcDir, errno));
+  if (!dir) return base::Fail(base::SysError("open", srcDir, errno));
   std::vector<std::string> names;
   int fd = ::dirfd(dir);
   while (true) {
@@ -86,7 +83,7 @@ base::Result<std::vector<std::string>> listAllFilesInADir(const std::string& src
     if (!d) {
       int err = errno;
       ::closedir(dir);
-      if (err != 0) return base::Fail(PathError("readdirent", srcDir, err));
+      if (err != 0) return base::Fail(base::SysError("readdirent", srcDir, err));
       break;
     }
     struct stat st {};
@@ -116,7 +113,7 @@ base::Result<std::string> getCurrentWorkingDir() {
 
 base::Result<ScratchDir> ScratchDir::Make(const std::string& parent, const std::string& prefix) {
   std::string pattern = parent + "/" + prefix + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) return base::Fail(PathError("mkdir", pattern, errno));
+  if (!::mkdtemp(pattern.data())) return base::Fail(base::SysError("mkdir", pattern, errno));
   return ScratchDir(std::move(pattern));
 }
 

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::updater {
 namespace {
 
@@ -104,9 +106,9 @@ class Extractor {
 
   base::Status Run(const std::string& src) {
     root_ = Fd(::open(dst_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root_.get() < 0) return base::Fail(PathError("open", dst_, errno));
+    if (root_.get() < 0) return base::Fail(base::SysError("open", dst_, errno));
     Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));  // outlives the reader
-    if (in.get() < 0) return base::Fail(PathError("open", src, errno));
+    if (in.get() < 0) return base::Fail(base::SysError("open", src, errno));
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     if (!a) return base::Fail("unable to start reading the test suite archive");
     archive_read_support_filter_gzip(a.get());
@@ -133,10 +135,6 @@ class Extractor {
     return text ? text : "unreadable archive";
   }
 
-  static base::Error PathError(const char* op, const std::string& path, int err) {
-    return base::Error(fmt::format("{} {}: {}", op, path, std::strerror(err)));
-  }
-
   std::string PathOf(const Parts& parts) const { return parts.empty() ? dst_ : dst_ + "/" + Join(parts); }
 
   base::Status Entry(archive* a, archive_entry* entry) {
@@ -160,17 +158,17 @@ class Extractor {
   // missing folders are made on the way.
   base::Result<Fd> OpenDir(const Parts& parts, size_t count, bool create) const {
     Fd dir(::dup(root_.get()));
-    if (dir.get() < 0) return base::Fail(PathError("open", dst_, errno));
+    if (dir.get() < 0) return base::Fail(base::SysError("open", dst_, errno));
     for (size_t i = 0; i < count; ++i) {
       const char* part = parts[i].c_str();
       int next = ::openat(dir.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0 && errno == ENOENT && create) {
         if (::mkdirat(dir.get(), part, 0755) != 0 && errno != EEXIST) {
-          return base::Fail(PathError("mkdir", PathOf(Parts(parts.begin(), parts.begin() + i + 1)), errno));
+          return base::Fail(base::SysError("mkdir", PathOf(Parts(parts.begin(), parts.begin() + i + 1)), errno));
         }
         next = ::openat(dir.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       }
-      if (next < 0) return base::Fail(PathError("open", PathOf(Parts(parts.begin(), parts.begin() + i + 1)), errno));
+      if (next < 0) return base::Fail(base::SysError("open", PathOf(Parts(parts.begin(), parts.begin() + i + 1)), errno));
       dir = Fd(next);
     }
     return dir;
@@ -187,7 +185,7 @@ class Extractor {
     auto parent = OpenDir(parts, parts.size() - 1, false);
     if (!parent) return base::Fail(parent.error());
     Fd out(::openat(parent->get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.get() < 0) return base::Fail(PathError("open", path, errno));
+    if (out.get() < 0) return base::Fail(base::SysError("open", path, errno));
     char buf[64 * 1024];
     while (true) {
       la_ssize_t n = archive_read_data(a, buf, sizeof buf);
@@ -198,13 +196,13 @@ class Extractor {
       while (left > 0) {
         ssize_t w = ::write(out.get(), p, left);
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return base::Fail(PathError("write", path, errno));
+        if (w < 0) return base::Fail(base::SysError("write", path, errno));
         p += w;
         left -= static_cast<size_t>(w);
       }
     }
     // A full disk may show itself only when the file is closed.
-    if (::close(out.release()) != 0) return base::Fail(PathError("close", path, errno));
+    if (::close(out.release()) != 0) return base::Fail(base::SysError("close", path, errno));
     return {};
   }
 

@@ -20,9 +20,12 @@ namespace vytrig::updater {
 // The start of the error GenerateNewConfigFiles returns when some file could
 // not be merged and its bare template was written in its place.
 inline constexpr char kGeneratingConfigFilesFailed[] = "generating config files failed";
+// The code of that error.
+inline constexpr base::ErrorCode kTemplatesWritten{"templates written"};
 
 // Whether the error says the templates were written for the user to fill
-// (the configuration files then belong to the new suite).
+// (the configuration files then belong to the new suite): it carries
+// kTemplatesWritten.
 bool TemplatesWereWritten(const base::Error& err);
 
 // What the regeneration of the configuration files came to.

@@ -1,3 +1,4 @@
+#include "base/testing/temp_dir.h"
 #include "vytrig/validation/validation.h"
 
 #include <gtest/gtest.h>
@@ -97,10 +98,7 @@ namespace vytrig::validation {
 namespace {
 
 std::string ReadFixture(const std::string& rel) {
-  std::ifstream in(std::string(VYT_INSTALL_FIXTURE) + "/" + rel, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return base::testing::ReadFile(std::string(VYT_INSTALL_FIXTURE) + "/" + rel);
 }
 
 // The shared fixture installation stays valid for the commands that use it.

@@ -25,7 +25,7 @@ base::Result<ProductInfo> GetSuiteInfo(const std::string& testPath) {
       if (n.starts_with(f.Name)) return f;
     }
   }
-  return base::Fail(kNoTestSuitesFound);
+  return base::Fail(kNoTestSuites, kNoTestSuitesFound);
 }
 
 }  // namespace vytrig::versionupdate

@@ -15,6 +15,7 @@ struct ProductInfo {
 };
 
 inline constexpr char kNoTestSuitesFound[] = "no test suites were found";
+inline constexpr base::ErrorCode kNoTestSuites{"no test suites"};
 
 // The first family, in the order Zlk, Qavn2, Qavn, with an entry under
 // testPath whose name starts with its id; "no test suites were found"

@@ -33,7 +33,8 @@ class SilentPrompt : public cliutils::CliPromptUserWithinTimeoutInterface {
   base::Result<std::string> PromptUserToRespondWithinTimeout(const std::string&, std::chrono::milliseconds timeout,
                                                              int) override {
     asked = timeout;
-    return base::Fail("user has not responded within timeout, considering response as no and continuing with "
+    return base::Fail(cliutils::kNoResponse,
+                      "user has not responded within timeout, considering response as no and continuing with "
                       "execution");
   }
   std::chrono::milliseconds asked{0};

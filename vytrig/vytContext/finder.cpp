@@ -32,7 +32,9 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
   }
 }
 
-const std::string kResolvePrefix = "couldn't resolve placeholders: ";
+// Marks an error already reading "couldn't resolve placeholders: ...", so
+// an enclosing lookup does not say it twice.
+constexpr base::ErrorCode kUnresolved{"unresolved placeholders"};
 
 std::unexpected<base::Error> TooLarge() {
   return base::Fail(fmt::format("the resolved value is larger than {} bytes", Finder::kMaxProducedBytes));
@@ -123,8 +125,8 @@ base::Result<json> Finder::Find(const std::string& path, int depth) {
   const std::size_t before = produced_;
   auto walked = Recurse(*raw, depth + 1);
   if (!walked) {
-    if (walked.error().What().starts_with(kResolvePrefix)) return walked;
-    return base::Fail("couldn't resolve placeholders", walked.error());
+    if (walked.error().Code() == &kUnresolved) return walked;
+    return base::Fail(kUnresolved, "couldn't resolve placeholders", walked.error());
   }
   CacheEntry& entry = cache_[path];
   entry.resolved = true;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/base64/base64.h"
 #include "tests/support/loopbackhttp/client.h"
 #include "vytrig/vytserver/test_client.h"
 #include "vytrig/vytserver/handlers/getContextValueHandler/v1/handler.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using tests::support::loopbackhttp::Client;
-using handlers::getContextValueHandler::v1::Base64;
+using base::base64::Encode;
 
 using testing::Answer;
 
@@ -120,18 +121,18 @@ TEST_F(VytServerTest, GetContextValue) {
   const Case cases[] = {
       {"text value is its JSON text in base64",
        {{"jsonPath", "$.device.id"}},
-       {{"data", {{"value", Base64("\"dev1\"")}, {"encounteredJsonPaths", {"$.device.id"}}, {"unresolvedJsonPaths", json::array()}}}}},
+       {{"data", {{"value", Encode("\"dev1\"")}, {"encounteredJsonPaths", {"$.device.id"}}, {"unresolvedJsonPaths", json::array()}}}}},
       {"object with sorted keys",
        {{"jsonPath", "device"}},
        {{"data",
-         {{"value", Base64(R"({"id":"dev1","tags":["a","b"]})")},
+         {{"value", Encode(R"({"id":"dev1","tags":["a","b"]})")},
           {"encounteredJsonPaths", {"device"}},
           {"unresolvedJsonPaths", json::array()}}}}},
       {"number", {{"jsonPath", "$.count"}},
-       {{"data", {{"value", Base64("3")}, {"encounteredJsonPaths", {"$.count"}}, {"unresolvedJsonPaths", json::array()}}}}},
+       {{"data", {{"value", Encode("3")}, {"encounteredJsonPaths", {"$.count"}}, {"unresolvedJsonPaths", json::array()}}}}},
       {"extra definitions shadow the context for this call",
        {{"jsonPath", "$.sourcePath"}, {"extraDefs", {{"sourcePath", "/mine"}}}},
-       {{"data", {{"value", Base64("\"/mine\"")}, {"encounteredJsonPaths", {"$.sourcePath"}}, {"unresolvedJsonPaths", json::array()}}}}},
+       {{"data", {{"value", Encode("\"/mine\"")}, {"encounteredJsonPaths", {"$.sourcePath"}}, {"unresolvedJsonPaths", json::array()}}}}},
       {"missing path is a 200 with the error",
        {{"jsonPath", "$.nothing"}},
        {{"errorMessage", "couldn't get value of $.nothing: couldn't do a json lookup: unknown key nothing"},
@@ -157,7 +158,7 @@ TEST_F(VytServerTest, SetContextValue) {
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(ok.body, json::object());
   auto read = Call("getContextValue", {{"jsonPath", "$.ota.bucket"}});
-  EXPECT_EQ(read.body["data"]["value"], Base64("\"b-1\""));
+  EXPECT_EQ(read.body["data"]["value"], Encode("\"b-1\""));
 
   for (const char* key : {"$.x", "a b"}) {
     auto bad = Call("setContextValue", {{"key", key}, {"value", 1}});
@@ -239,7 +240,7 @@ TEST_F(VytServerTest, DebugModeUsesTheDebugContextAndOnlyLogsResults) {
   EXPECT_EQ(set.status, 200);
   auto get = Call("getContextValue", {{"jsonPath", "$.k"}}, "");
   EXPECT_EQ(get.status, 200);
-  EXPECT_EQ(get.body["data"]["value"], Base64("[1,2]"));
+  EXPECT_EQ(get.body["data"]["value"], Encode("[1,2]"));
   EXPECT_EQ(Call("pollForNotifications", json::object(), "nobody").body,
             (json{{"data", {{"cancellationRequested", false}}}}));
 

@@ -12,12 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::vytutils {
 namespace {
-
-base::Error SysError(const std::string& op, const std::string& path, int err) {
-  return base::Error(op + " " + path + ": " + std::strerror(err));
-}
 
 std::string Hex(const unsigned char* bytes, size_t n) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -52,13 +50,13 @@ base::Result<std::string> Finish(EVP_MD_CTX* ctx) {
 // entry is collected by its full path.
 base::Status Walk(const std::string& path, std::vector<std::string>& files) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return base::Fail(SysError("lstat", path, errno));
+  if (::lstat(path.c_str(), &st) != 0) return base::Fail(base::SysError("lstat", path, errno));
   if (!S_ISDIR(st.st_mode)) {
     files.push_back(path);
     return {};
   }
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return base::Fail(SysError("open", path, errno));
+  if (dir == nullptr) return base::Fail(base::SysError("open", path, errno));
   std::vector<std::string> names;
   errno = 0;
   while (dirent* e = ::readdir(dir)) {
@@ -67,7 +65,7 @@ base::Status Walk(const std::string& path, std::vector<std::string>& files) {
   }
   int readErr = errno;
   ::closedir(dir);
-  if (readErr != 0) return base::Fail(SysError("readdirent", path, readErr));
+  if (readErr != 0) return base::Fail(base::SysError("readdirent", path, readErr));
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string child = path;
@@ -82,7 +80,7 @@ base::Status Walk(const std::string& path, std::vector<std::string>& files) {
 
 base::Result<std::string> FileSha384(const std::string& filePath) {
   int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::Fail(SysError("open", filePath, errno));
+  if (fd < 0) return base::Fail(base::SysError("open", filePath, errno));
   auto ctx = NewSha384();
   if (!ctx) {
     ::close(fd);
@@ -95,7 +93,7 @@ base::Result<std::string> FileSha384(const std::string& filePath) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return base::Fail(SysError("read", filePath, err));
+      return base::Fail(base::SysError("read", filePath, err));
     }
     if (n == 0) break;
     EVP_DigestUpdate(ctx->get(), buf.data(), static_cast<size_t>(n));

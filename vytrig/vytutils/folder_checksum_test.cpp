@@ -1,3 +1,4 @@
+#include "base/testing/temp_dir.h"
 #include "vytrig/vytutils/folder_checksum.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,20 @@ namespace fs = std::filesystem;
 class FolderChecksumTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vytutils-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.Path();
   }
+  // A test may take every permission from the folder; it is given back so
+  // the folder can be removed.
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root_, fs::perms::all, ec);
-    fs::remove_all(root_, ec);
   }
   void Write(const std::string& rel, const std::string& content) {
     fs::path p = fs::path(root_) / rel;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
   }
+  base::testing::TempDir tmp_;
   std::string root_;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "KarrowindLibs/remote/executor/remote_executor.h"
+#include "base/result/sys_error.h"
 #include "vytrig/remote/remote_ssh/shell_quote.h"
 
 namespace remote::executor {
@@ -17,10 +18,6 @@ namespace remote::executor {
 namespace {
 
 using remote_ssh::JoinPath;
-
-base::Error SysError(const std::string& op, const std::string& path, int err) {
-  return base::Error(op + " " + path + ": " + std::strerror(err));
-}
 
 // A local file for writing, as a stream.
 class localWriter : public remote_ssh::Writer {
@@ -30,7 +27,7 @@ class localWriter : public remote_ssh::Writer {
     while (!data.empty()) {
       ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return base::Fail(std::string("write: ") + std::strerror(errno));
+      if (n < 0) return base::Fail(base::SysError("write", errno));
       data.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -76,7 +73,7 @@ base::Status RemoteExecutor::CopyFileToRemote(const std::string& srcFilePath, co
   } else {
     struct stat st {};
     if (::stat(srcFilePath.c_str(), &st) != 0) {
-      result = std::unexpected(SysError("stat", srcFilePath, errno));
+      result = std::unexpected(base::SysError("stat", srcFilePath, errno));
     } else {
       result = (*dst)->Chmod(st.st_mode & 07777);
     }
@@ -93,7 +90,7 @@ base::Status RemoteExecutor::CopyFileFromRemote(const std::string& remoteSrcFile
   auto sftp = Sftp();
   if (!sftp) return std::unexpected(sftp.error());
   int fd = ::open(localDstFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(SysError("open", localDstFilePath, errno));
+  if (fd < 0) return std::unexpected(base::SysError("open", localDstFilePath, errno));
   auto src = (*sftp)->Open(remoteSrcFilePath);
   if (!src) {
     ::close(fd);
@@ -106,10 +103,10 @@ base::Status RemoteExecutor::CopyFileFromRemote(const std::string& remoteSrcFile
   } else if (auto info = (*src)->Stat(); !info) {
     result = std::unexpected(info.error());
   } else if (::fchmod(fd, info->Mode & 07777) != 0) {
-    result = std::unexpected(SysError("chmod", localDstFilePath, errno));
+    result = std::unexpected(base::SysError("chmod", localDstFilePath, errno));
   }
   (void)(*src)->Close();
-  if (::close(fd) != 0 && result) return std::unexpected(SysError("close", localDstFilePath, errno));
+  if (::close(fd) != 0 && result) return std::unexpected(base::SysError("close", localDstFilePath, errno));
   return result;
 }
 
@@ -117,7 +114,7 @@ base::Status RemoteExecutor::CopyDirToRemote(const std::string& srcDirPath, cons
   auto sftp = Sftp();
   if (!sftp) return std::unexpected(sftp.error());
   struct stat st {};
-  if (::stat(srcDirPath.c_str(), &st) != 0) return std::unexpected(SysError("stat", srcDirPath, errno));
+  if (::stat(srcDirPath.c_str(), &st) != 0) return std::unexpected(base::SysError("stat", srcDirPath, errno));
   if (!S_ISDIR(st.st_mode)) return base::Fail(srcDirPath + " is not a directory");
   if (!(*sftp)->Stat(remotePath)) {
     if (auto made = MkdirAll(remotePath); !made) return made;
@@ -155,7 +152,7 @@ base::Status RemoteExecutor::CopyDirFromRemote(const std::string& remoteSrcPath,
     std::string src = JoinPath(remoteSrcPath, e.Name);
     std::string dst = JoinPath(localDstPath, e.Name);
     if (e.IsDir()) {
-      if (::mkdir(dst.c_str(), 0777) != 0) return std::unexpected(SysError("mkdir", dst, errno));
+      if (::mkdir(dst.c_str(), 0777) != 0) return std::unexpected(base::SysError("mkdir", dst, errno));
       if (auto copied = CopyDirFromRemote(src, dst); !copied) return copied;
     } else if (auto copied = CopyFileFromRemote(src, dst); !copied) {
       return copied;
@@ -169,7 +166,7 @@ base::Status RemoteExecutor::MkdirAll(const std::string& path) {
   if (!sftp) return std::unexpected(sftp.error());
   if (auto info = (*sftp)->Stat(path)) {
     if (info->IsDir()) return {};
-    return std::unexpected(SysError("mkdir", path, ENOTDIR));
+    return std::unexpected(base::SysError("mkdir", path, ENOTDIR));
   }
   std::string trimmed = path;
   while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_dir.h"
 #include "kez-sdk-v2/signer/v4/metrics_signer.h"
 #include "kez-sdk-v2/signer/v4/signer.h"
 #include "kez-sdk/kez/signer/v4/crypto.h"
@@ -16,12 +17,7 @@ namespace {
 
 const std::string kDir = SIGNER_TESTDATA_DIR;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 kez::signer::v4::Header HeaderFrom(const nlohmann::json& pairs) {
   kez::signer::v4::Header h;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/result/sys_error.h"
 #include "kez-sdk/internal/ini/ast.h"
 #include "kez-sdk/internal/ini/text.h"
 
@@ -71,7 +72,7 @@ std::expected<Sections, Error> Parse(std::string_view bytes, const std::string& 
 
 std::expected<Sections, Error> OpenFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to open file", kez::kezerr::Plain(std::strerror(errno))));
+  if (fd < 0) return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to open file", kez::kezerr::Plain(base::ErrnoText(errno))));
   std::string bytes;
   char buf[8192];
   for (;;) {
@@ -80,7 +81,7 @@ std::expected<Sections, Error> OpenFile(const std::string& path) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to read file", kez::kezerr::Plain(std::strerror(err))));
+      return std::unexpected(kez::kezerr::New(kErrCodeFailedRead, "unable to read file", kez::kezerr::Plain(base::ErrnoText(err))));
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));

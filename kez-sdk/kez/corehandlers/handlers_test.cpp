@@ -122,7 +122,7 @@ TEST(Send, TransportErrorsAndCancellation) {
   cancel();
   c->SetContext(ctx);
   SendHandler().Fn(*c);
-  EXPECT_EQ(c->Error->What(), "RequestCanceled: request context canceled\ncaused by: context canceled");
+  EXPECT_EQ(c->Error->What(), "RequestCanceled: request context canceled\ncaused by: cancelled");
   EXPECT_EQ(c->Retryable, false);
 }
 

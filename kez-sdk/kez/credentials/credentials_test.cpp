@@ -89,7 +89,7 @@ TEST(Credentials, CancelledCallerGetsRequestCanceledWhileRetrievalGoesOn) {
   });
   auto [v, err] = creds->GetWithContext(ctx);
   t.join();
-  EXPECT_EQ(err->What(), "RequestCanceled: request context canceled\ncaused by: context canceled");
+  EXPECT_EQ(err->What(), "RequestCanceled: request context canceled\ncaused by: cancelled");
   p->hang = false;
   EXPECT_EQ(creds->Get().first.AccessKeyID, "AK1");  // joined the same retrieval
   EXPECT_EQ(p->calls, 1);

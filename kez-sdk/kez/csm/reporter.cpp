@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/quoting/quote.h"
+#include "base/result/sys_error.h"
 #include "kez-sdk/kez/kezerr/kezerr.h"
 
 namespace kez::csm {
@@ -105,14 +106,14 @@ base::Status Reporter::Connect(const std::string& url) {
   for (addrinfo* ai = res; ai; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
-      lastErr = std::strerror(errno);
+      lastErr = base::ErrnoText(errno);
       continue;
     }
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
       conn->fd = fd;
       break;
     }
-    lastErr = std::strerror(errno);
+    lastErr = base::ErrnoText(errno);
     ::close(fd);
   }
   freeaddrinfo(res);

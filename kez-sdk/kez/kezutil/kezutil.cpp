@@ -77,12 +77,6 @@ struct Place {
 
 using base::strings::EqualFold;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 std::vector<std::string_view> Split(std::string_view s, std::string_view sep) {
   std::vector<std::string_view> out;
   size_t start = 0;
@@ -163,7 +157,7 @@ std::vector<Place> Walk(Record& root, std::string_view path, bool clear_at_end) 
   std::vector<Place> cur{Place{nullptr, nullptr, &root}};
   auto comps = Split(path, ".");
   for (size_t ci = 0; ci < comps.size() && !cur.empty(); ++ci) {
-    std::string_view c = Trim(comps[ci]);
+    std::string_view c = base::strings::TrimSpace(comps[ci]);
     if (c.empty()) return {};
     bool last = ci + 1 == comps.size();
     std::string_view name = c;

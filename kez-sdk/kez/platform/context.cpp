@@ -20,11 +20,11 @@ class ContextError final : public kezerr::TemporaryError {
 }  // namespace
 
 kezerr::Err ErrCanceled() {
-  static const kezerr::Err e = std::make_shared<ContextError>("context canceled", false);
+  static const kezerr::Err e = std::make_shared<ContextError>("cancelled", false);
   return e;
 }
 kezerr::Err ErrDeadlineExceeded() {
-  static const kezerr::Err e = std::make_shared<ContextError>("context deadline exceeded", true);
+  static const kezerr::Err e = std::make_shared<ContextError>("deadline passed", true);
   return e;
 }
 

@@ -16,7 +16,7 @@
 
 namespace kez::platform {
 
-// "context canceled" and "context deadline exceeded" (the latter is temporary).
+// "cancelled" and "deadline passed" (the latter is temporary).
 kezerr::Err ErrCanceled();
 kezerr::Err ErrDeadlineExceeded();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "kez-sdk/kez/body.h"
 #include "kez-sdk/kez/request/validation.h"
 #include "kez-sdk/kez/transport/errors.h"
@@ -174,6 +176,11 @@ TEST(RetryRules, Classification) {
       {"write broken pipe", url_err(std::make_shared<transport::OpError>("write", "h:1", "write: broken pipe", false)),
        true},
       {"plain EOF", url_err(kezerr::Plain("EOF")), true},
+      // Refusal is told by the system's error number, not by the words.
+      {"refused by errno",
+       url_err(std::make_shared<transport::OpError>("read", "h:1", "read: refused", false, ECONNREFUSED)), true},
+      // Cancellation is the client's own error type; a look-alike text is not it.
+      {"cancellation look-alike text", kezerr::Plain("request canceled"), true},
       {"ExpiredTokenException", kezerr::New("ExpiredTokenException", "e", nullptr), true},
       {"unknown code", kezerr::New("AccessDenied", "e", nullptr), false},
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include "kez-sdk/kez/body.h"
@@ -57,18 +58,15 @@ bool ShouldRetryError(const kezerr::Err& err) {
   }
   if (auto* u = kezerr::As<transport::URLError>(err)) {
     // A service that is not listening yet.
-    if (u->What().find("connection refused") != std::string::npos) return true;
+    if (auto* op = kezerr::As<transport::OpError>(u->Err()); op && op->Errno() == ECONNREFUSED) return true;
     return ShouldRetryError(u->Err());
   }
   if (auto* t = kezerr::As<kezerr::TemporaryError>(err)) {
     if (auto* op = kezerr::As<transport::OpError>(err); op && op->Op() == "dial") return true;
     return t->Temporary() || IsErrConnectionReset(err->What());
   }
+  // The client's own cancellation, whether before or after a connection.
   if (kezerr::As<transport::CanceledError>(err)) return false;
-  const auto text = err->What();
-  if (text == "net/http: request canceled" || text == "net/http: request canceled while waiting for connection") {
-    return false;
-  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/result/sys_error.h"
 #include "kez-sdk/kez/session/coded.h"
 
 namespace kez::session {
@@ -58,7 +59,7 @@ base::Result<Source> OpenSource(std::istream* given, const std::string& filename
   s.stream = given;
   if (given || filename.empty()) return s;
   s.file = std::make_unique<std::ifstream>(filename, std::ios::binary);
-  if (!*s.file) return Fail(code, fmt::format("failed to open {} file", display), base::Error(std::strerror(errno)));
+  if (!*s.file) return Fail(code, fmt::format("failed to open {} file", display), base::Error(base::ErrnoText(errno)));
   s.stream = s.file.get();
   return s;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/result/sys_error.h"
 #include "base/sync/mutex.h"
 #include "kez-sdk/kez/transport/errors.h"
 
@@ -75,8 +76,10 @@ std::string TitleMethod(const std::string& m) {
   return out;
 }
 
+// The C library's words in lower case, as the retry rules look for
+// "connection refused", "connection reset" and "broken pipe".
 std::string ErrnoText(int e) {
-  std::string s = std::strerror(e);
+  std::string s = base::ErrnoText(e);
   if (!s.empty()) s[0] = static_cast<char>(std::tolower(s[0]));
   return s;
 }
@@ -284,22 +287,22 @@ class Exchange {
     switch (result_) {
       case CURLE_COULDNT_CONNECT:
         return std::make_shared<OpError>("dial", host_, "connect: " + ErrnoText(err ? err : ECONNREFUSED),
-                                         err == ECONNRESET || err == ECONNABORTED);
+                                         err == ECONNRESET || err == ECONNABORTED, err ? err : ECONNREFUSED);
       case CURLE_COULDNT_RESOLVE_HOST:
         return std::make_shared<OpError>("dial", host_, "lookup: no such host", false);
       case CURLE_OPERATION_TIMEDOUT:
-        return std::make_shared<TemporaryText>("net/http: timeout exceeded (" + detail + ")");
+        return std::make_shared<TemporaryText>("HTTP exchange timed out (" + detail + ")");
       case CURLE_SEND_ERROR:
-        if (err == EPIPE) return std::make_shared<OpError>("write", host_, "write: broken pipe", false);
+        if (err == EPIPE) return std::make_shared<OpError>("write", host_, "write: broken pipe", false, EPIPE);
         return std::make_shared<OpError>("write", host_, "write: " + ErrnoText(err ? err : ECONNRESET),
-                                         err == 0 || err == ECONNRESET || err == ECONNABORTED);
+                                         err == 0 || err == ECONNRESET || err == ECONNABORTED, err ? err : ECONNRESET);
       case CURLE_RECV_ERROR:
         return std::make_shared<OpError>("read", host_, "read: " + ErrnoText(err ? err : ECONNRESET),
-                                         err == 0 || err == ECONNRESET || err == ECONNABORTED);
+                                         err == 0 || err == ECONNRESET || err == ECONNABORTED, err ? err : ECONNRESET);
       case CURLE_GOT_NOTHING:
-        return kezerr::Plain("EOF");
+        return kezerr::Plain("connection closed before a response");
       case CURLE_PARTIAL_FILE:
-        return kezerr::Plain("unexpected EOF");
+        return kezerr::Plain("response cut short");
       case CURLE_WEIRD_SERVER_REPLY:
         return kezerr::Plain("malformed HTTP response: " + detail);
       case CURLE_READ_ERROR:

@@ -25,24 +25,27 @@ class URLError final : public kezerr::ErrorValue {
   kezerr::Err err_;
 };
 
-// "<op> tcp <addr>: <detail>".
+// "<op> tcp <addr>: <detail>"; Errno is the system's error number, 0 when
+// the failure had none.
 class OpError final : public kezerr::TemporaryError {
  public:
-  OpError(std::string op, std::string addr, std::string detail, bool temporary)
-      : op_(std::move(op)), addr_(std::move(addr)), detail_(std::move(detail)), temporary_(temporary) {}
+  OpError(std::string op, std::string addr, std::string detail, bool temporary, int err = 0)
+      : op_(std::move(op)), addr_(std::move(addr)), detail_(std::move(detail)), temporary_(temporary), errno_(err) {}
   std::string What() const override { return op_ + " tcp " + addr_ + ": " + detail_; }
   bool Temporary() const override { return temporary_; }
   const std::string& Op() const { return op_; }
+  int Errno() const { return errno_; }
 
  private:
   std::string op_, addr_, detail_;
   bool temporary_;
+  int errno_;
 };
 
 // The client's own error for an exchange abandoned because its context ended.
 class CanceledError final : public kezerr::ErrorValue {
  public:
-  std::string What() const override { return "net/http: request canceled"; }
+  std::string What() const override { return "HTTP request cancelled"; }
 };
 
 }  // namespace kez::transport

@@ -1,7 +1,7 @@
 #include "kez-sdk/private/checksum/content_md5.h"
 
-#include <openssl/evp.h>
-
+#include "base/base64/base64.h"
+#include "base/digest/digest.h"
 #include "kez-sdk/kez/body.h"
 
 namespace kez::priv::checksum {
@@ -21,12 +21,7 @@ void AddBodyContentMD5Handler(request::Request& r) {
     r.Error = kezerr::New("ContentMD5", "failed to compute body MD5", err);
     return;
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
-  unsigned char b64[32];
-  int out = EVP_EncodeBlock(b64, digest, static_cast<int>(len));
-  r.HTTPRequest->Headers.Set("Content-Md5", std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(out)));
+  r.HTTPRequest->Headers.Set("Content-Md5", base::base64::Encode(base::digest::Md5(data)));
 }
 
 }  // namespace kez::priv::checksum

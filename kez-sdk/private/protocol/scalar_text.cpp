@@ -16,8 +16,9 @@ namespace kez::protocol {
 
 namespace {
 
-std::unexpected<base::Error> Invalid(std::string_view fn, std::string_view text, std::string_view why) {
-  return base::Fail(std::string(fn) + ": parsing " + base::quoting::Quote(text) + ": " + std::string(why));
+// "<what>: <quoted text>".
+std::unexpected<base::Error> Refused(std::string_view what, std::string_view text) {
+  return base::Fail(std::string(what) + ": " + base::quoting::Quote(text));
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ base::Result<bool> ParseBool(std::string_view text) {
   for (const char* n : {"0", "f", "F", "FALSE", "false", "False"}) {
     if (text == n) return false;
   }
-  return Invalid("ParseBool", text, "invalid syntax");
+  return base::Fail("ParseBool: parsing " + base::quoting::Quote(text) + ": invalid syntax");
 }
 
 base::Result<int64_t> ParseInt(std::string_view text) {
@@ -47,8 +48,8 @@ base::Result<int64_t> ParseInt(std::string_view text) {
   int64_t v = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 10);
   if (digits.empty() || (digits[0] == '-' && text[0] == '+')) ec = std::errc::invalid_argument;
-  if (ec == std::errc::result_out_of_range) return Invalid("ParseInt", text, "value out of range");
-  if (ec != std::errc() || end != digits.data() + digits.size()) return Invalid("ParseInt", text, "invalid syntax");
+  if (ec == std::errc::result_out_of_range) return Refused("integer out of range", text);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return Refused("not an integer", text);
   return v;
 }
 
@@ -63,9 +64,9 @@ base::Result<double> ParseFloat(std::string_view text) {
   // from_chars reads "inf" and "nan" as well; only digits are numbers here.
   bool numeric = !digits.empty() && (std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.' ||
                                      (digits[0] == '-' && text[0] != '+'));
-  if (ec == std::errc::result_out_of_range) return Invalid("ParseFloat", text, "value out of range");
+  if (ec == std::errc::result_out_of_range) return Refused("number out of range", text);
   if (!numeric || ec != std::errc() || end != digits.data() + digits.size() || std::isinf(v) || std::isnan(v)) {
-    return Invalid("ParseFloat", text, "invalid syntax");
+    return Refused("not a number", text);
   }
   return v;
 }

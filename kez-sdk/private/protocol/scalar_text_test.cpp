@@ -38,9 +38,9 @@ TEST(ParseScalars, AcceptedAndRefusedTexts) {
   for (const char* bad : {"", "+", "+-1", "1.0", " 1", "1 ", "0x10"}) {
     auto v = ParseInt(bad);
     ASSERT_FALSE(v) << bad;
-    EXPECT_NE(v.error().What().find("invalid syntax"), std::string::npos) << bad;
+    EXPECT_EQ(v.error().What(), "not an integer: \"" + std::string(bad) + "\"");
   }
-  EXPECT_NE(ParseInt("9223372036854775808").error().What().find("value out of range"), std::string::npos);
+  EXPECT_EQ(ParseInt("9223372036854775808").error().What(), "integer out of range: \"9223372036854775808\"");
 
   EXPECT_EQ(ParseFloat("1.5e3"), 1500);
   EXPECT_EQ(ParseFloat("+.5"), 0.5);
@@ -48,7 +48,8 @@ TEST(ParseScalars, AcceptedAndRefusedTexts) {
   EXPECT_TRUE(std::isnan(*ParseFloat("nan")));
   EXPECT_EQ(ParseFloat("-INFINITY"), -INFINITY);
   for (const char* bad : {"", "inf", "1,5", "0x1p3", "1e", "--1"}) EXPECT_FALSE(ParseFloat(bad)) << bad;
-  EXPECT_NE(ParseFloat("1e999").error().What().find("value out of range"), std::string::npos);
+  EXPECT_EQ(ParseFloat("1,5").error().What(), "not a number: \"1,5\"");
+  EXPECT_EQ(ParseFloat("1e999").error().What(), "number out of range: \"1e999\"");
 }
 
 }  // namespace

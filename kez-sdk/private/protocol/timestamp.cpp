@@ -224,11 +224,11 @@ base::Result<TimePoint> ParseUnix(std::string_view text) {
   double value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-    return base::Fail("parsing \"" + std::string(text) + "\": invalid syntax");
+    return base::Fail("not a number: \"" + std::string(text) + "\"");
   }
   // The clock counts nanoseconds in 64 bits: about 292 years either way.
   if (!std::isfinite(value) || std::fabs(value) > 9.2e9) {
-    return base::Fail("parsing \"" + std::string(text) + "\": value out of range");
+    return base::Fail("time out of range: \"" + std::string(text) + "\"");
   }
   double whole = std::trunc(value);
   auto millis = static_cast<int64_t>(std::round((value - whole) * 1000));

@@ -85,9 +85,9 @@ TEST(ParseTime, Rejected) {
       {"iso8601", "2024-01-31T24:00:00Z", "unable to parse time string, parse errors:\n * "},
       {"rfc822", "31 Jan 2024", "unable to parse time string, parse errors:\n * \"Mon, 2 Jan 2006 15:04:05 GMT\": "},
       {"rfc822", "Wed, 31 Jan 2024 23:59:59 CET", "unable to parse time string, parse errors:\n * "},
-      {"unixTimestamp", "12abc", "parsing \"12abc\": invalid syntax"},
-      {"unixTimestamp", "", "parsing \"\": invalid syntax"},
-      {"unixTimestamp", "1e300", "parsing \"1e300\": value out of range"},
+      {"unixTimestamp", "12abc", "not a number: \"12abc\""},
+      {"unixTimestamp", "", "not a number: \"\""},
+      {"unixTimestamp", "1e300", "time out of range: \"1e300\""},
   };
   for (const auto& c : cases) {
     auto t = ParseTime(c.format, c.text);

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <set>
 
+#include "kez-sdk/kez/transport/http.h"
+
 namespace tests::support::scriptedhttp {
 
 namespace asio = boost::asio;
@@ -20,24 +22,10 @@ bool IEquals(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+// The transport's reason phrase; a status it does not name still needs one.
 std::string Reason(int code) {
-  switch (code) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-  }
+  std::string text = kez::transport::StatusText(code);
+  return text.empty() ? "Status" : text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/result/sys_error.h"
 #include "kez-sdk/kez/credentials/shared_credentials_provider.h"
 #include "kez-sdk/kez/credentials/static_provider.h"
 
@@ -19,7 +20,7 @@ base::Result<std::string> CurrentUserHome() {
   std::vector<char> buf(16384);
   int rc = getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out);
   if (rc != 0 || !out) {
-    return base::Fail("user: unknown userid " + std::to_string(getuid()) + (rc ? std::string(": ") + std::strerror(rc) : ""));
+    return base::Fail("user: unknown userid " + std::to_string(getuid()) + (rc ? ": " + base::ErrnoText(rc) : ""));
   }
   return std::string(out->pw_dir);
 }

@@ -57,7 +57,7 @@ base::Result<std::shared_ptr<DatabaseManager>> GetOrCreateInstance(const std::st
   }
   auto store = Store::Open(dir);
   if (!store) {
-    if (store.error().What().find("crc") == std::string::npos) return base::Fail(store.error());
+    if (!store.error().Is(kDamaged)) return base::Fail(store.error());
     int fd = ::open((fs::path(dir) / "corrupted").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
       return base::Fail(fmt::format(

@@ -6,6 +6,7 @@
 
 #include "base/exepath/exepath.h"
 #include "base/testing/temp_dir.h"
+#include "vytrig/persistentDatabase/dbManager/store.h"
 
 namespace vytrig::dbmanager {
 namespace {
@@ -113,6 +114,25 @@ TEST_F(DbManagerTest, KillForgetsAndOptionallyDeletes) {
   EXPECT_NE(n->get(), m->get());
   ASSERT_TRUE((*n)->Kill(true));
   EXPECT_FALSE(fs::exists(tmp / "a"));
+}
+
+// Callers tell a missing key and damaged files by code; the texts stay.
+TEST(StoreError, CodesBesideTheTexts) {
+  struct Case {
+    int rc;
+    const base::ErrorCode* code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {MDB_NOTFOUND, &kKeyNotFound, kNotFound},
+      {MDB_CORRUPTED, &kDamaged, std::string("crc check failed: ") + mdb_strerror(MDB_CORRUPTED)},
+      {MDB_MAP_FULL, nullptr, mdb_strerror(MDB_MAP_FULL)},
+  };
+  for (const auto& c : cases) {
+    base::Error e = StoreError(c.rc);
+    EXPECT_EQ(e.What(), c.text);
+    EXPECT_EQ(e.Code(), c.code) << c.text;
+  }
 }
 
 }  // namespace

@@ -10,25 +10,27 @@
 
 #include <filesystem>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::dbmanager {
 
-std::string ErrorText(int rc) {
+base::Error StoreError(int rc) {
   switch (rc) {
-    case MDB_NOTFOUND: return kNotFound;
+    case MDB_NOTFOUND: return base::Error(kKeyNotFound, kNotFound);
     // The files failed their integrity checks.
     case MDB_INVALID:
     case MDB_CORRUPTED:
     case MDB_PAGE_NOTFOUND:
     case MDB_VERSION_MISMATCH:
-      return std::string("crc check failed: ") + mdb_strerror(rc);
-    default: return mdb_strerror(rc);
+      return base::Error(kDamaged, std::string("crc check failed: ") + mdb_strerror(rc));
+    default: return base::Error(mdb_strerror(rc));
   }
 }
 
 base::Result<MDB_dbi> Txn::Bucket(const std::string& name, bool create) {
   MDB_dbi dbi;
   int rc = mdb_dbi_open(txn_, name.c_str(), create ? MDB_CREATE : 0, &dbi);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   return dbi;
 }
 
@@ -38,7 +40,7 @@ base::Result<std::string> Txn::Get(const std::string& bucket, const std::string&
   MDB_val k{key.size(), const_cast<char*>(key.data())};
   MDB_val v;
   int rc = mdb_get(txn_, *dbi, &k, &v);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   return std::string(static_cast<char*>(v.mv_data), v.mv_size);
 }
 
@@ -49,7 +51,7 @@ base::Status Txn::Put(const std::string& bucket, const std::string& key, const s
   MDB_val k{key.size(), const_cast<char*>(key.data())};
   MDB_val v{value.size(), const_cast<char*>(value.data())};
   int rc = mdb_put(txn_, *dbi, &k, &v, 0);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   return {};
 }
 
@@ -59,7 +61,7 @@ base::Status Txn::Delete(const std::string& bucket, const std::string& key) {
   if (!dbi) return base::Fail(dbi.error());
   MDB_val k{key.size(), const_cast<char*>(key.data())};
   int rc = mdb_del(txn_, *dbi, &k, nullptr);
-  if (rc != 0 && rc != MDB_NOTFOUND) return base::Fail(ErrorText(rc));
+  if (rc != 0 && rc != MDB_NOTFOUND) return base::Fail(StoreError(rc));
   return {};
 }
 
@@ -68,12 +70,12 @@ base::Result<std::vector<std::pair<std::string, std::string>>> Txn::Scan(const s
   std::vector<std::pair<std::string, std::string>> out;
   auto dbi = Bucket(bucket, false);
   if (!dbi) {
-    if (dbi.error().What() == kNotFound) return out;
+    if (dbi.error().Is(kKeyNotFound)) return out;
     return base::Fail(dbi.error());
   }
   MDB_cursor* cur = nullptr;
   int rc = mdb_cursor_open(txn_, *dbi, &cur);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   MDB_val k{prefix.size(), const_cast<char*>(prefix.data())};
   MDB_val v;
   // LMDB refuses empty keys: an empty prefix starts at the first key.
@@ -85,7 +87,7 @@ base::Result<std::vector<std::pair<std::string, std::string>>> Txn::Scan(const s
     rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT);
   }
   mdb_cursor_close(cur);
-  if (rc != 0 && rc != MDB_NOTFOUND) return base::Fail(ErrorText(rc));
+  if (rc != 0 && rc != MDB_NOTFOUND) return base::Fail(StoreError(rc));
   return out;
 }
 
@@ -133,20 +135,20 @@ base::Status CheckDataFile(const std::string& dir) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    return base::Fail("crc check failed: cannot read " + path + ": " + std::strerror(errno));
+    return base::Fail(kDamaged, "crc check failed: cannot read " + path + ": " + base::ErrnoText(errno));
   }
   struct stat st {};
   base::Status result;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    result = base::Fail("crc check failed: " + path + " is not a regular file");
+    result = base::Fail(kDamaged, "crc check failed: " + path + " is not a regular file");
   } else if (st.st_size > 0) {
     Meta first = ReadMeta(fd, 0);
     Meta second = first.valid ? ReadMeta(fd, first.pageSize) : Meta{};
     const Meta& newest = second.valid && second.txnId > first.txnId ? second : first;
     if (!newest.valid) {
-      result = base::Fail("crc check failed: " + path + " has no readable metadata");
+      result = base::Fail(kDamaged, "crc check failed: " + path + " has no readable metadata");
     } else if (static_cast<uint64_t>(st.st_size) / newest.pageSize < newest.lastPage + 1) {
-      result = base::Fail("crc check failed: " + path + " is shorter than its metadata says");
+      result = base::Fail(kDamaged, "crc check failed: " + path + " is shorter than its metadata says");
     }
   }
   ::close(fd);
@@ -162,13 +164,13 @@ base::Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
   if (auto checked = CheckDataFile(dir); !checked) return base::Fail(checked.error());
   MDB_env* env = nullptr;
   int rc = mdb_env_create(&env);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   mdb_env_set_maxdbs(env, 32);
   mdb_env_set_mapsize(env, size_t{256} << 20);
   rc = mdb_env_open(env, dir.c_str(), MDB_NOTLS, 0664);
   if (rc != 0) {
     mdb_env_close(env);
-    return base::Fail(ErrorText(rc));
+    return base::Fail(StoreError(rc));
   }
   // A first read proves the main database's pages are sound.
   MDB_txn* txn = nullptr;
@@ -184,7 +186,7 @@ base::Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
   }
   if (rc != 0) {
     mdb_env_close(env);
-    return base::Fail(ErrorText(rc));
+    return base::Fail(StoreError(rc));
   }
   return std::unique_ptr<Store>(new Store(env));
 }
@@ -213,7 +215,7 @@ base::Status Store::Run(bool writable, const std::function<base::Status(Txn&)>& 
   if (!env_) return base::Fail("database not open");
   MDB_txn* raw = nullptr;
   int rc = mdb_txn_begin(env_, nullptr, writable ? 0 : MDB_RDONLY, &raw);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   Txn txn(raw, writable);
   auto st = fn(txn);
   if (!st) {
@@ -221,7 +223,7 @@ base::Status Store::Run(bool writable, const std::function<base::Status(Txn&)>& 
     return st;
   }
   rc = mdb_txn_commit(raw);
-  if (rc != 0) return base::Fail(ErrorText(rc));
+  if (rc != 0) return base::Fail(StoreError(rc));
   return {};
 }
 

@@ -17,6 +17,10 @@ namespace vytrig::dbmanager {
 
 // The text of the store's not-found error.
 inline constexpr const char* kNotFound = "key not found";
+// Codes of the store's errors: a missing key or bucket, and files that fail
+// their integrity checks (their texts begin "crc check failed").
+inline constexpr base::ErrorCode kKeyNotFound{"key not found"};
+inline constexpr base::ErrorCode kDamaged{"damaged store"};
 
 class Txn {
  public:
@@ -54,7 +58,7 @@ class Store {
   MDB_env* env_;
 };
 
-// The store's error text for an LMDB code.
-std::string ErrorText(int rc);
+// The store's error for an LMDB code.
+base::Error StoreError(int rc);
 
 }  // namespace vytrig::dbmanager

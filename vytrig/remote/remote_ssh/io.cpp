@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/result/sys_error.h"
+
 namespace vytrig::remote::remote_ssh {
 
 namespace {
@@ -34,7 +36,7 @@ class fileReader : public Reader {
     for (;;) {
       ssize_t n = ::read(fd_, buf.data(), buf.size());
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return base::Fail(std::string("read: ") + std::strerror(errno));
+      if (errno != EINTR) return base::Fail(base::SysError("read", errno));
     }
   }
 
@@ -48,7 +50,7 @@ std::shared_ptr<Reader> StringReader(std::string data) { return std::make_shared
 
 base::Result<std::shared_ptr<Reader>> OpenFileReader(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   return std::make_shared<fileReader>(fd);
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/result/sys_error.h"
 #include "base/timefmt/timefmt.h"
 #include "vytrig/remote/remote_ssh/channel.h"
 #include "vytrig/remote/remote_ssh/context.h"
@@ -67,7 +68,7 @@ base::Result<int> ConnectTcp(const HostAndPort& to, std::chrono::milliseconds ti
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
-      last = std::strerror(errno);
+      last = base::ErrnoText(errno);
       continue;
     }
     int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
@@ -93,7 +94,7 @@ base::Result<int> ConnectTcp(const HostAndPort& to, std::chrono::milliseconds ti
       ::freeaddrinfo(found);
       return fd;
     }
-    last = std::strerror(errno);
+    last = base::ErrnoText(errno);
     ::close(fd);
   }
   ::freeaddrinfo(found);
@@ -309,7 +310,7 @@ class remoteClient : public Client {
     if (!opened) return std::unexpected(opened.error());
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-      return base::Fail(std::string("socketpair: ") + std::strerror(errno));
+      return base::Fail(base::SysError("socketpair", errno));
     }
     return std::make_unique<forwardStream>(std::move(ch), pair[0], pair[1]);
   }
@@ -355,7 +356,7 @@ class remoteSsh : public RemoteSsh {
     if (!to) return std::unexpected(to.error());
     // The library closes the descriptor it is given; the stream keeps its own.
     int fd = ::fcntl(stream->Fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return base::Fail(std::string("dup: ") + std::strerror(errno));
+    if (fd < 0) return base::Fail(base::SysError("dup", errno));
     return Handshake(fd, std::move(stream), *to, config);
   }
 

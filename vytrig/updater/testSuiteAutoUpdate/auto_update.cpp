@@ -93,9 +93,9 @@ base::Result<TestSuiteUpdateReturn> TestSuiteAutoUpdate::Upgrade(const TestSuite
   std::string productVersion;
   auto product = ProductVersionHandle ? ProductVersionHandle->GetProductVersion(info.SuiteID, info.SuiteVersion,
                                                                                   info.PoolID, info.UserDataFileName, conf)
-                                      : base::Result<std::string>(base::Fail(kProductNotSupported));
+                                      : base::Result<std::string>(base::Fail(kNotSupported, kProductNotSupported));
   if (!product) {
-    if (product.error().What() != kProductNotSupported) {
+    if (!product.error().Is(kNotSupported)) {
       log->Warn(fmt::format("Failed to get version of {} with error {}", ProductName(kind), product.error().What()));
       log->Warn("Vytrig is not able to check for any latest Vyt test suites");
     }

@@ -69,7 +69,7 @@ class UpgradeTest : public ::testing::Test {
 };
 
 TEST_F(UpgradeTest, SuiteWithoutProductVersionToolRunsAsRequestedSilently) {
-  product->version = base::Fail(kProductNotSupported);
+  product->version = base::Fail(kNotSupported, kProductNotSupported);
   auto got = Upgrade();
   ASSERT_TRUE(got) << got.error().What();
   EXPECT_EQ(got->SuiteID, "Zlk");
@@ -242,7 +242,9 @@ TEST_F(UpgradeTest, FailuresEndTheCommandWithoutRecordOrMetric) {
        false},
       {"time-out with critical issues", std::nullopt, true, {}, {}, "critical issues", false},
       {"templates written for the user", "y", false,
-       base::Fail("generating config files failed:\n\tmerging old config with new template failed"), {},
+       base::Fail(updater::kTemplatesWritten,
+                  "generating config files failed:\n\tmerging old config with new template failed"),
+       {},
        "generating config files failed", true},
       {"configuration left as it was", "y", false,
        base::Fail("the configuration files could not be regenerated and were left as they were:\n\twrite x"), {},

@@ -11,9 +11,6 @@
 namespace vytrig::testSuiteAutoUpdate {
 namespace {
 
-constexpr char kNoResponse[] =
-    "user has not responded within timeout, considering response as no and continuing with execution";
-
 const char* TroubleshootingLink(SuiteKind kind) {
   switch (kind) {
     case SuiteKind::Zlk: return build_settings::kZlkTroubleshootingUrl;
@@ -54,7 +51,7 @@ base::Result<std::string> DownloadTestSuite::PromptUserForResponse(const std::st
   if (!PromptHandle) return base::Fail("no console prompt is available");
   auto answer = PromptHandle->PromptUserToRespondWithinTimeout(promptMsg, kUpdatePromptTimeout, PipConnectedToStdIn);
   if (!answer) {
-    if (answer.error().What().find(kNoResponse) != std::string::npos) return std::string("n");
+    if (answer.error().Is(cliutils::kNoResponse)) return std::string("n");
     return base::Fail(answer.error());
   }
   return answer;

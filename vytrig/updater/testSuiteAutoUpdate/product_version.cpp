@@ -60,7 +60,7 @@ base::Result<std::string> ProductVersion::GetProductVersion(const std::string& S
   const std::string& root = hostAgentConfig.VytRootPath;
   const std::string folder = fmt::format("{}/tests/{}_{}/suite", root, SuiteId, SuiteVersion);
   auto names = ToolNames(folder);
-  if (names.empty()) return base::Fail(kProductNotSupported);
+  if (names.empty()) return base::Fail(kNotSupported, kProductNotSupported);
   std::string tool = folder + "/" + names.front();
   const std::string shortOS = OS->GetShortOS();
   for (size_t i = 1; i < names.size(); ++i) {
@@ -75,7 +75,7 @@ base::Result<std::string> ProductVersion::GetProductVersion(const std::string& S
     case SuiteKind::Qavn: args = {"-device-configfile", deviceFile, "-pool-id", poolID}; break;
     case SuiteKind::Zlk: args = {"-userdata-configfile", userData}; break;
     case SuiteKind::Qavn2: args = {"-userdata-configfile", userData, "-device-configfile", deviceFile}; break;
-    case SuiteKind::None: return base::Fail(kProductNotSupported);
+    case SuiteKind::None: return base::Fail(kNotSupported, kProductNotSupported);
   }
 
   auto ran = ExecCommand(tool, args);

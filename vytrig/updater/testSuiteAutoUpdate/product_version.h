@@ -18,6 +18,8 @@ namespace vytrig::testSuiteAutoUpdate {
 // The error of a suite that brings no product-version tool or is of no
 // kind: the auto-update then skips its query without a warning.
 inline constexpr char kProductNotSupported[] = "ProductNotSupportedByAutomaticUpdates";
+// The code of that error: no product version can be asked for this suite.
+inline constexpr base::ErrorCode kNotSupported{"product not supported"};
 
 // What a finished tool left: its standard output and how it ended.
 struct CommandOutput {

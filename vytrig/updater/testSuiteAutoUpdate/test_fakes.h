@@ -88,6 +88,7 @@ struct FakePrompt : cliutils::CliPromptUserWithinTimeoutInterface {
     answers.pop_front();
     if (!a) {
       return base::Fail(
+          cliutils::kNoResponse,
           "user has not responded within timeout, considering response as no and continuing with execution");
     }
     return *a;

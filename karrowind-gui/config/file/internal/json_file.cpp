@@ -10,22 +10,15 @@
 
 #include "base/fileio/read_file.h"
 #include "base/jsonio/json_writer.h"
+#include "base/result/sys_error.h"
 
 namespace karrowind::config::file::internal {
-
-namespace {
-
-std::string Errno(const std::string& op, const std::string& path, int err) {
-  return op + " " + path + ": " + std::strerror(err);
-}
-
-}  // namespace
 
 base::Result<std::optional<nlohmann::json>> ReadDocument(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::optional<nlohmann::json>();
-    return base::Fail(Errno("open", path, errno));
+    return base::Fail(base::SysError("open", path, errno));
   }
   auto text = base::fileio::ReadFile(path);
   if (!text) return base::Fail(text.error());
@@ -41,7 +34,7 @@ base::Status Write(const std::string& path, const Json& doc) {
   if (dir.empty()) dir = ".";
   std::string tmpl = dir + "/." + fs::path(path).filename().string() + ".tmp-XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return base::Fail(Errno("open", path, errno));
+  if (fd < 0) return base::Fail(base::SysError("open", path, errno));
   // mkostemp makes 0600; the file gets what a plain create would give it,
   // or the mode of the file it replaces.
   mode_t mode = 0666;
@@ -57,7 +50,7 @@ base::Status Write(const std::string& path, const Json& doc) {
     int err = errno;
     ::close(fd);
     ::unlink(tmpl.c_str());
-    return base::Fail(Errno(op, path, err));
+    return base::Fail(base::SysError(op, path, err));
   };
   if (::fchmod(fd, mode) != 0) return fail("chmod");
   for (size_t done = 0; done < text.size();) {
@@ -72,18 +65,18 @@ base::Status Write(const std::string& path, const Json& doc) {
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    return base::Fail(Errno("close", path, err));
+    return base::Fail(base::SysError("close", path, err));
   }
   if (::rename(tmpl.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    return base::Fail(Errno("rename", path, err));
+    return base::Fail(base::SysError("rename", path, err));
   }
   return {};
 }
 
 base::Status Remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return base::Fail(Errno("remove", path, errno));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return base::Fail(base::SysError("remove", path, errno));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_dir.h"
 #include "kez-sdk/kez/signer/v4/signer.h"
 
 namespace kez::signer::v4 {
@@ -14,12 +15,7 @@ namespace {
 
 const std::string kDir = SIGNER_TESTDATA_DIR;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 bool HavePython() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 

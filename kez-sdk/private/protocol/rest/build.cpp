@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/quoting/quote.h"
+#include "base/strings/strings.h"
 #include "kez-sdk/private/protocol/base64.h"
 #include "kez-sdk/private/protocol/jsonvalue.h"
 #include "kez-sdk/private/protocol/rest/escape_path.h"
@@ -85,12 +86,6 @@ std::string EncodeQuery(const Query& q) {
     }
   }
   return out;
-}
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
 }
 
 std::string HeaderListItem(const std::string& s) {
@@ -201,7 +196,10 @@ base::Status BindMember(request::Request& r, const sh::FieldDesc& f, const void*
     case sh::Location::Header: {
       auto text = ToText(t, slot, f, blob_text);
       if (!text) return std::unexpected(text.error());
-      if (*text) r.HTTPRequest->Headers.Add(Trim(name), Trim(**text));
+      if (*text) {
+        r.HTTPRequest->Headers.Add(std::string(base::strings::TrimSpace(name)),
+                                   std::string(base::strings::TrimSpace(**text)));
+      }
       return {};
     }
     case sh::Location::Headers: {
@@ -212,7 +210,10 @@ base::Status BindMember(request::Request& r, const sh::FieldDesc& f, const void*
       t.ops->keys(slot, keys);
       for (auto& k : keys) {
         auto& v = *static_cast<const sh::StringSlot*>(t.ops->find(slot, k));
-        if (v) r.HTTPRequest->Headers.Add(name + Trim(k), Trim(*v));
+        if (v) {
+          r.HTTPRequest->Headers.Add(name + std::string(base::strings::TrimSpace(k)),
+                                     std::string(base::strings::TrimSpace(*v)));
+        }
       }
       return {};
     }

@@ -159,7 +159,7 @@ base::Status Command::ListSupportedProducts() {
   };
   auto product = versionupdate::GetSuiteInfo(hostAgentConfig_->TestPath);
   if (!product) {
-    bool none = product.error().What() == versionupdate::kNoTestSuitesFound;
+    bool none = product.error().Is(versionupdate::kNoTestSuites);
     return fail(product.error(), none ? "This command is only applicable for Qorin Vytrig for Zelkos and Qorin Vytrig "
                                         "for Thornmoss products."
                                       : product.error().What());

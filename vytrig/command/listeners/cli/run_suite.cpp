@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/fileio/read_file.h"
+#include "base/result/sys_error.h"
 #include "base/strings/strings.h"
 #include "base/timefmt/timefmt.h"
 #include "build_settings.h"
@@ -46,7 +47,7 @@ constexpr int kTemplatePromptTries = 3;
 
 base::Result<std::string> loadUserdataFromFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return base::Fail(fmt::format("stat {}: {}", path, std::strerror(errno)));
+  if (::stat(path.c_str(), &st) != 0) return base::Fail(base::SysError("stat", path, errno));
   if (S_ISDIR(st.st_mode)) return base::Fail(fmt::format("{} is not a file", path));
   auto text = base::fileio::ReadFile(path, kMaxUserDataBytes);
   if (!text) return text;

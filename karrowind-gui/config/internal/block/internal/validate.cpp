@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/result/sys_error.h"
 #include "base/strings/strings.h"
 #include "karrowind-gui/config/file/internal/codec.h"
 #include "kez-sdk/kez/trinq/trinq.h"
@@ -29,7 +30,7 @@ std::string ValidFilepath(const std::string& value) {
   struct stat st {};
   if (::stat(value.c_str(), &st) == 0) return "";
   if (errno == ENOENT || value.empty()) return "Path does not exist.";
-  return "Path cannot be accessed: stat " + value + ": " + std::strerror(errno) + ".";
+  return "Path cannot be accessed: " + base::SysError("stat", value, errno).What() + ".";
 }
 
 std::string ValidSerialPort(const std::string& value) { return ValidFilepath(value); }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/process/process.h"
+#include "base/result/sys_error.h"
 #include "base/strings/strings.h"
 
 namespace vytrig::vytserver::device::connectivity::docker {
@@ -74,7 +75,7 @@ class EnvFile {
   base::Status Write(const std::string& text) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vyt-docker-env-XXXXXX").string();
     int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return base::Fail(std::string("making the environment file: ") + std::strerror(errno));
+    if (fd < 0) return base::Fail(base::SysError("making the environment file", errno));
     path_ = tmpl;
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -83,11 +84,11 @@ class EnvFile {
       if (n <= 0) {
         int err = errno;
         ::close(fd);
-        return base::Fail(std::string("writing the environment file: ") + std::strerror(err));
+        return base::Fail(base::SysError("writing the environment file", err));
       }
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (::close(fd) != 0) return base::Fail(std::string("writing the environment file: ") + std::strerror(errno));
+    if (::close(fd) != 0) return base::Fail(base::SysError("writing the environment file", errno));
     return {};
   }
   const std::string& Path() const { return path_; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/fileio/file_mode.h"
+#include "base/result/sys_error.h"
 #include "vytrig/remote/remote_ssh/shell_quote.h"
 
 namespace vytrig::vytserver::device::connectivity::ssh {
@@ -46,7 +47,7 @@ base::Status Walk(const std::string& root, const std::string& rel,
   std::string path = rel.empty() ? root : root + "/" + rel;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    return base::Fail("error walking directory: lstat " + path + ": " + std::strerror(errno));
+    return base::Fail("error walking directory", base::SysError("lstat", path, errno));
   }
   if (auto v = visit(path, rel, st); !v) return v;
   if (!S_ISDIR(st.st_mode)) return {};
@@ -89,7 +90,7 @@ base::Status CopyToDevice(utils::executor::Executor& exec, const CopyToDeviceReq
                           const logger::LoggerPtr& logger, const std::string& deviceOS) {
   const std::string& source = request.SourcePath;
   struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) return base::Fail("stat " + source + ": " + std::strerror(errno));
+  if (::stat(source.c_str(), &st) != 0) return base::Fail(base::SysError("stat", source, errno));
   base::Status copied;
   if (S_ISDIR(st.st_mode)) {
     copied = CopyFolder(exec, request.UseSudo, source, request.TargetPath, deviceOS, logger);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/process/process.h"
+#include "base/result/sys_error.h"
 #include "base/timefmt/timefmt.h"
 
 namespace vytrig::vytserver::handlers::executeOnHostHandler::v1 {
@@ -140,7 +141,7 @@ base::Status MakeMissingFolders(const fs::path& dir) {
   for (const auto& part : dir) {
     sofar /= part;
     if (::mkdir(sofar.c_str(), 0755) == 0 || errno == EEXIST) continue;
-    return base::Fail("mkdir " + sofar.string() + ": " + std::strerror(errno));
+    return base::Fail(base::SysError("mkdir", sofar.string(), errno));
   }
   std::error_code ec;
   if (!dir.empty() && !fs::is_directory(dir, ec)) return base::Fail("mkdir " + dir.string() + ": not a directory");
@@ -150,7 +151,7 @@ base::Status MakeMissingFolders(const fs::path& dir) {
 base::Status OpenOutput(const std::string& path, OutputFile& out) {
   if (auto s = MakeMissingFolders(fs::path(path).parent_path()); !s) return s;
   out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (out.fd < 0) return base::Fail("open " + path + ": " + std::strerror(errno));
+  if (out.fd < 0) return base::Fail(base::SysError("open", path, errno));
   return {};
 }
 

@@ -1,3 +1,4 @@
+#include "base/testing/temp_dir.h"
 #include "vytrig/vytserver/handlers/executeOnHostHandler/v1/handler.h"
 
 #include <sys/stat.h>
@@ -19,20 +20,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using base::testing::ReadFile;
 
 // A stored run whose test folder holds an executable script "build.sh".
 class ExecuteOnHostTest : public ::testing::Test {
  protected:
+  base::testing::TempDir tmp_;  // first, so it goes last
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("eoh-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = tmp_.Path();
     testDir_ = root_ / "suite" / "case";
     artifacts_ = root_ / "results" / "artifacts";
     fs::create_directories(testDir_);
@@ -57,7 +52,6 @@ class ExecuteOnHostTest : public ::testing::Test {
     o.Clock = &clock_;
     handler_ = NewHandler(config_, o);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   struct Answer {
     int status;

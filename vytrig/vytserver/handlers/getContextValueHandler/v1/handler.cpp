@@ -22,13 +22,12 @@ void GetContextValueRequest::Decode(httprest::FieldReader& in) {
   for (const auto& [k, v] : extra->items()) ExtraDefs[k] = v;
 }
 
-std::string Base64(const std::string& bytes) { return base::base64::Encode(bytes); }
-
 base::Status GetContextValueResponseWrapper::Encode(nlohmann::ordered_json& out) const {
   if (auto st = HttpResponseBase::Encode(out); !st) return st;
   if (!Data) return {};
   nlohmann::ordered_json data = nlohmann::ordered_json::object();
-  data["value"] = Data->Value ? nlohmann::ordered_json(Base64(*Data->Value)) : nlohmann::ordered_json(nullptr);
+  data["value"] =
+      Data->Value ? nlohmann::ordered_json(base::base64::Encode(*Data->Value)) : nlohmann::ordered_json(nullptr);
   data["encounteredJsonPaths"] = Data->EncounteredJsonPaths;
   data["unresolvedJsonPaths"] = Data->UnresolvedJsonPaths;
   out["data"] = std::move(data);

@@ -52,7 +52,4 @@ class Handler : public common::v1::operation::Operation<GetContextValueRequest, 
 
 inline constexpr common::v1::operation::HandlerMaker<Handler> NewHandler{};
 
-// Standard base64 with "=" padding.
-std::string Base64(const std::string& bytes);
-
 }  // namespace vytrig::vytserver::handlers::getContextValueHandler::v1

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/fileio/read_file.h"
+#include "base/result/sys_error.h"
 #include "base/strings/strings.h"
 
 namespace vytrig::vytserver::device::connectivity::ssh::utils {
@@ -56,8 +57,8 @@ base::Result<remote_ssh::HostPublicKey> GetPublicKey(const std::string& hostAddr
                                                      const std::string& publicKeyPath) {
   std::ifstream in(publicKeyPath);
   if (!in) {
-    return base::Fail("Reading file " + publicKeyPath + " failed with error: open " + publicKeyPath + ": " +
-                      std::strerror(errno));
+    return base::Fail("Reading file " + publicKeyPath + " failed with error",
+                      base::SysError("open", publicKeyPath, errno));
   }
   for (std::string line; std::getline(in, line);) {
     if (line.size() > kMaxLine) break;
