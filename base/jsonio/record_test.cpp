@@ -163,7 +163,7 @@ TEST(RecordCodecTest, MessageStyles) {
       {"unmarshal, list element", unmarshal, R"({"via":{"args":["a",true]}})",
        "json: cannot unmarshal bool into field via.args.1 of type string"},
       {"unmarshal, the document", unmarshal, "[]", "json: cannot unmarshal array into a value of type object"},
-      {"unmarshal, base64", unmarshal, R"({"blob":"***"})", "json: field blob: illegal base64 data: length 3"},
+      {"unmarshal, base64", unmarshal, R"({"blob":"***"})", "json: field blob: not base64: length 3 is not a multiple of 4"},
       {"unmarshal with root, no number text", rooted, R"({"name":5})",
        "json: cannot unmarshal number into field Device.name of type string"},
       {"unmarshal with root, the document", rooted, "true",
@@ -173,7 +173,7 @@ TEST(RecordCodecTest, MessageStyles) {
       {"expected, long value cut", expected, R"({"on":"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"})",
        "on: expected a boolean, got string \"abcdefghijklmnopqrstuvwxyzabcdefghij..."},
       {"expected, the document", expected, "[1]", "expected an object, got array [1]"},
-      {"expected, base64", expected, R"({"blob":"a"})", "blob: illegal base64 data: length 1"},
+      {"expected, base64", expected, R"({"blob":"a"})", "blob: not base64: length 1 is not a multiple of 4"},
       {"quoted, a field", quoted, R"({"on":1})", "cannot read \"on\": want bool, got number"},
       {"quoted, nested", quoted, R"({"ref":{"port":1.5}})",
        "\"ref\": cannot read \"port\": want a whole number, got number"},
@@ -181,7 +181,7 @@ TEST(RecordCodecTest, MessageStyles) {
        "\"ref\": cannot read \"args\": want array of strings, got number"},
       {"quoted, map value", quoted, R"({"tags":{"a":{}}})", "cannot read \"tags\": want object of strings, got object"},
       {"quoted, bytes", quoted, R"({"blob":1})", "cannot read \"blob\": want base64 string, got number"},
-      {"quoted, bad base64", quoted, R"({"blob":"a"})", "cannot read \"blob\": illegal base64 data: length 1"},
+      {"quoted, bad base64", quoted, R"({"blob":"a"})", "cannot read \"blob\": not base64: length 1 is not a multiple of 4"},
       {"quoted, the document", quoted, "[]", "cannot read a JSON array into the device"},
   };
   for (const auto& c : cases) {

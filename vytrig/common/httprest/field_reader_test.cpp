@@ -57,7 +57,7 @@ TEST(FieldReaderTest, ReadsRequestsInTheApisWords) {
       {"nested map value", R"({"command":{"env":{"K":2}}})",
        "\"command\": cannot read \"env\": want object of strings, got number"},
       {"bad base64", R"({"command":{"data":"***"}})",
-       "\"command\": cannot read \"data\": illegal base64 data: length 3"},
+       "\"command\": cannot read \"data\": not base64: length 3 is not a multiple of 4"},
       {"nested record of another kind", R"({"command":[]})", "cannot read \"command\": want object, got array"},
       {"document of another kind", "[]", "cannot read a JSON array into the request record"},
   };
