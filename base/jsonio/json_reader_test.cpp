@@ -22,7 +22,7 @@ TEST(JsonReaderTest, CaseInsensitiveKeysAndTypedReads) {
   int64_t slots = 0;
   r.Int(doc, "slots", slots);
   ASSERT_FALSE(r.Ok());
-  EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal number 2.5 into field slots of type int64");
+  EXPECT_EQ(r.Err()->What(), "json: cannot read number 2.5 into field slots of type int64");
 }
 
 TEST(JsonReaderTest, NestedPathInError) {
@@ -33,7 +33,7 @@ TEST(JsonReaderTest, NestedPathInError) {
     r.Int(c, "port", p);
   });
   ASSERT_FALSE(r.Done());
-  EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal string into field conn.port of type int64");
+  EXPECT_EQ(r.Err()->What(), "json: cannot read string into field conn.port of type int64");
 }
 
 TEST(JsonReaderTest, TextListTellsAbsentFromEmptyAndRefusesOtherElements) {
@@ -50,7 +50,7 @@ TEST(JsonReaderTest, TextListTellsAbsentFromEmptyAndRefusesOtherElements) {
   EXPECT_TRUE(r.TextList(doc, "mixed", out));
   EXPECT_EQ(out, (std::vector<std::string>{"a", "b"})) << "unchanged on an error";
   ASSERT_FALSE(r.Ok());
-  EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal number 2 into field mixed.1 of type string");
+  EXPECT_EQ(r.Err()->What(), "json: cannot read number 2 into field mixed.1 of type string");
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ std::string Decoder::Describe(const nlohmann::json& v, Kind want, std::string_vi
       std::string what = TypeWord(v);
       if (v.is_number() && opt_.NumberText) what += " " + v.dump();
       std::string path = PathWords::Dotted(opt_.Root, path_);
-      if (path.empty()) return "json: cannot unmarshal " + what + " into a value of type " + std::string(type);
-      return "json: cannot unmarshal " + what + " into field " + path + " of type " + std::string(type);
+      if (path.empty()) return "json: cannot read " + what + " into a value of type " + std::string(type);
+      return "json: cannot read " + what + " into field " + path + " of type " + std::string(type);
     }
     case MessageStyle::Expected:
       return PathWords::Prefix(path_) + "expected " + ExpectedWord(want) + ", got " + Shown(v);

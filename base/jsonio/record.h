@@ -45,7 +45,7 @@ enum class NullMembers {
 };
 
 enum class MessageStyle {
-  // json: cannot unmarshal number 2.5 into field conn.port of type int64
+  // json: cannot read number 2.5 into field conn.port of type int64
   Unmarshal,
   // execution: timeout: expected an integer, got number 2.5
   Expected,

@@ -127,13 +127,13 @@ TEST(RecordCodecTest, IntegerRanges) {
   };
   const Case cases[] = {
       {R"({"parity":255})", ""},
-      {R"({"parity":256})", "json: cannot unmarshal number 256 into field parity of type uint8"},
-      {R"({"parity":-1})", "json: cannot unmarshal number -1 into field parity of type uint8"},
-      {R"({"parity":1.5})", "json: cannot unmarshal number 1.5 into field parity of type uint8"},
-      {R"({"parity":2.0})", "json: cannot unmarshal number 2.0 into field parity of type uint8"},
+      {R"({"parity":256})", "json: cannot read number 256 into field parity of type uint8"},
+      {R"({"parity":-1})", "json: cannot read number -1 into field parity of type uint8"},
+      {R"({"parity":1.5})", "json: cannot read number 1.5 into field parity of type uint8"},
+      {R"({"parity":2.0})", "json: cannot read number 2.0 into field parity of type uint8"},
       {R"({"ref":{"port":9223372036854775807}})", ""},
       {R"({"ref":{"port":9223372036854775808}})",
-       "json: cannot unmarshal number 9223372036854775808 into field ref.port of type int64"},
+       "json: cannot read number 9223372036854775808 into field ref.port of type int64"},
       {R"({"scale":3})", ""},
   };
   for (const auto& c : cases) {
@@ -157,17 +157,17 @@ TEST(RecordCodecTest, MessageStyles) {
   const DecodeOptions quoted{.Style = MessageStyle::Quoted, .Root = "the device"};
   const Case cases[] = {
       {"unmarshal, nested path", unmarshal, R"({"hops":[{},{"port":"x"}]})",
-       "json: cannot unmarshal string into field hops.1.port of type int64"},
+       "json: cannot read string into field hops.1.port of type int64"},
       {"unmarshal, number text", unmarshal, R"({"name":5})",
-       "json: cannot unmarshal number 5 into field name of type string"},
+       "json: cannot read number 5 into field name of type string"},
       {"unmarshal, list element", unmarshal, R"({"via":{"args":["a",true]}})",
-       "json: cannot unmarshal bool into field via.args.1 of type string"},
-      {"unmarshal, the document", unmarshal, "[]", "json: cannot unmarshal array into a value of type object"},
+       "json: cannot read bool into field via.args.1 of type string"},
+      {"unmarshal, the document", unmarshal, "[]", "json: cannot read array into a value of type object"},
       {"unmarshal, base64", unmarshal, R"({"blob":"***"})", "json: field blob: not base64: length 3 is not a multiple of 4"},
       {"unmarshal with root, no number text", rooted, R"({"name":5})",
-       "json: cannot unmarshal number into field Device.name of type string"},
+       "json: cannot read number into field Device.name of type string"},
       {"unmarshal with root, the document", rooted, "true",
-       "json: cannot unmarshal bool into field Device of type object"},
+       "json: cannot read bool into field Device of type object"},
       {"expected, nested path", expected, R"({"hops":[{},{"port":2.5}]})",
        "hops: [1]: port: expected an integer, got number 2.5"},
       {"expected, long value cut", expected, R"({"on":"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"})",
@@ -194,7 +194,7 @@ TEST(RecordCodecTest, MessageStyles) {
 TEST(RecordCodecTest, FirstErrorIsKept) {
   std::string err;
   Device d = Decoded(R"({"name":1,"on":"x","scale":2})", {}, &err);
-  EXPECT_EQ(err, "json: cannot unmarshal number 1 into field name of type string");
+  EXPECT_EQ(err, "json: cannot read number 1 into field name of type string");
   EXPECT_EQ(d.Scale, 0) << "reading stops at the first error";
 }
 

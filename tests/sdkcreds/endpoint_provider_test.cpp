@@ -94,7 +94,7 @@ TEST_F(EndpointProvider, FailedRetrievals) {
        false, 0},
       {"expiration not a time", sh::Reply::Status(200, R"({"SecretAccessKey":"epsecret","Expiration":"soon"})"),
        "CredentialsEndpointError: failed to load credentials\ncaused by: SerializationError: failed to decode "
-       "endpoint credentials\ncaused by: json: cannot unmarshal string into field Expiration of type RFC 3339 time",
+       "endpoint credentials\ncaused by: json: cannot read string into field Expiration of type RFC 3339 time",
        false, 0},
   };
   for (const auto& c : cases) {

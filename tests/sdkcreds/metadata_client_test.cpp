@@ -232,7 +232,7 @@ TEST_F(MetadataClient, QueryAndDocumentFailures) {
        [&] { return c->GrelInfo().second; }, "KuvoMetadataError: failed to get Kuvo Grel Info (Failure)"},
       {"profile information mistyped", "/latest/meta-data/grel/info", R"({"Code":5})",
        [&] { return c->GrelInfo().second; },
-       "SerializationError: failed to decode Kuvo Grel info\ncaused by: json: cannot unmarshal number 5 into field "
+       "SerializationError: failed to decode Kuvo Grel info\ncaused by: json: cannot read number 5 into field "
        "Code of type string"},
   };
   for (const auto& k : cases) {

@@ -101,10 +101,10 @@ TEST_F(ProcessProvider, BadAnswers) {
       {"no secret", R"({"Version":1,"AccessKeyId":"A","SecretAccessKey":""})",
        "ProcessProviderRequiredError: missing SecretAccessKey in process output"},
       {"version as text", R"({"Version":"1","AccessKeyId":"A","SecretAccessKey":"psecret"})",
-       "ProcessProviderParseError: parse failed of credential_process output\ncaused by: json: cannot unmarshal "
+       "ProcessProviderParseError: parse failed of credential_process output\ncaused by: json: cannot read "
        "string into field Version of type int64"},
       {"expiration as number", R"({"Version":1,"AccessKeyId":"A","SecretAccessKey":"psecret","Expiration":5})",
-       "ProcessProviderParseError: parse failed of credential_process output\ncaused by: json: cannot unmarshal "
+       "ProcessProviderParseError: parse failed of credential_process output\ncaused by: json: cannot read "
        "number 5 into field Expiration of type RFC 3339 time"},
       {"not JSON around a secret", R"({"Version":1,"SecretAccessKey":"psecret" "AccessKeyId":"A"})",
        "ProcessProviderParseError: parse failed of credential_process output\ncaused by: malformed JSON at byte 54"},

@@ -150,7 +150,7 @@ TEST(UpdateCheckTest, LatestVersionQueryFailures) {
        false},
       {"not JSON", Reply::Status(200, "oops"), "the update service's answer is not JSON (at byte 1)", false},
       {"wrong type", Reply::Status(200, R"({"Success":"yes"})"),
-       "json: cannot unmarshal string into field Success of type bool", false},
+       "json: cannot read string into field Success of type bool", false},
   };
   for (const auto& c : cases) {
     UpdateService service;

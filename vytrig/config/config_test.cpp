@@ -100,7 +100,7 @@ TEST_F(ConfigTest, Failures) {
   const Case cases[] = {
       {"missing file", std::nullopt, AcceptAll, "4.9.0", "no such file or directory", "Config JSON file does not exist"},
       {"invalid", kValid, reject, "4.9.0", "schema says no", "config.json file is not valid err=schema says no"},
-      {"wrong type", R"({"testPath": 5})", AcceptAll, "4.9.0", "cannot unmarshal number into field Config.testPath",
+      {"wrong type", R"({"testPath": 5})", AcceptAll, "4.9.0", "cannot read number into field Config.testPath",
        "Unable to unmarshal config JSON file"},
       {"two-part version", kValid, AcceptAll, "4.9", "major, minor, and patch versions are not in the version file",
        "Unable to retrieve Kez Qorin Vytrig version"},

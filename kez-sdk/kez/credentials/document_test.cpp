@@ -51,7 +51,7 @@ TEST(Document, TimesAreRFC3339) {
   EXPECT_TRUE(r.Ok());
   ReadTime(r, j, "Bad", untouched);
   ASSERT_FALSE(r.Ok());
-  EXPECT_EQ(r.Err()->What(), "json: cannot unmarshal string into field Bad of type RFC 3339 time");
+  EXPECT_EQ(r.Err()->What(), "json: cannot read string into field Bad of type RFC 3339 time");
   base::jsonio::Reader r2;
   ReadTime(r2, j, "Num", untouched);
   EXPECT_FALSE(r2.Ok());

@@ -179,13 +179,13 @@ namespace {
 template <typename T>
 base::Result<std::vector<T>> ParseObjectList(const nlohmann::json& doc, const char* listWhat, const char* itemWhat) {
   if (!doc.is_array()) {
-    return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(doc) + " into a list of " + listWhat);
+    return base::Fail("json: cannot read " + base::jsonio::TypeWord(doc) + " into a list of " + listWhat);
   }
   base::jsonio::Decoder d;
   std::vector<T> items;
   for (const auto& pj : doc) {
     if (!pj.is_object()) {
-      return base::Fail("json: cannot unmarshal " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
+      return base::Fail("json: cannot read " + base::jsonio::TypeWord(pj) + " into a " + itemWhat);
     }
     T p;
     d.Value(pj, p);

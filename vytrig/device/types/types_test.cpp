@@ -77,22 +77,22 @@ TEST(DeviceTypesJson, ErrorsNameTheValue) {
     std::string doc, want;
   };
   const Case cases[] = {
-      {false, R"({"a":1})", "json: cannot unmarshal object into a list of device pools"},
-      {false, R"([1])", "json: cannot unmarshal number into a device pool"},
+      {false, R"({"a":1})", "json: cannot read object into a list of device pools"},
+      {false, R"([1])", "json: cannot read number into a device pool"},
       {false, R"([{"devices":[{"connectivity":{"port":1.5}}]}])",
-       "json: cannot unmarshal number 1.5 into field devices.0.connectivity.port of type int64"},
+       "json: cannot read number 1.5 into field devices.0.connectivity.port of type int64"},
       {false, R"([{"devices":[{"connectivity":{"parity":256}}]}])",
-       "json: cannot unmarshal number 256 into field devices.0.connectivity.parity of type uint8"},
+       "json: cannot read number 256 into field devices.0.connectivity.parity of type uint8"},
       {false, R"([{"devices":[{"connectivity":{"proxyChain":[{"port":"x"}]}}]}])",
-       "json: cannot unmarshal string into field devices.0.connectivity.proxyChain.0.port of type int64"},
+       "json: cannot read string into field devices.0.connectivity.proxyChain.0.port of type int64"},
       {false, R"([{"machineLearning":{"environmentVariables":[{"key":3}]}}])",
-       "json: cannot unmarshal number 3 into field machineLearning.environmentVariables.0.key of type string"},
+       "json: cannot read number 3 into field machineLearning.environmentVariables.0.key of type string"},
       {false, R"([{"features":[{"configs":[{"name":3}]}]}])",
-       "json: cannot unmarshal number 3 into field features.0.configs.0.name of type string"},
-      {true, R"(3)", "json: cannot unmarshal number into a list of resource pools"},
-      {true, R"([[]])", "json: cannot unmarshal array into a resource pool"},
+       "json: cannot read number 3 into field features.0.configs.0.name of type string"},
+      {true, R"(3)", "json: cannot read number into a list of resource pools"},
+      {true, R"([[]])", "json: cannot read array into a resource pool"},
       {true, R"([{"features":[{"jobSlots":2.5}]}])",
-       "json: cannot unmarshal number 2.5 into field features.0.jobSlots of type int64"},
+       "json: cannot read number 2.5 into field features.0.jobSlots of type int64"},
   };
   for (const auto& c : cases) {
     auto doc = nlohmann::json::parse(c.doc);

@@ -68,7 +68,7 @@ TEST(DefinitionTest, RefusedDefinitionsSayWhy) {
       {"default not a text", R"({"StartAt":"C","States":{"C":{"Type":"Choice","Choices":[],"Default":3}}})",
        "field Default of the choice state must be a text"},
       {"fail with a number as error", R"({"StartAt":"F","States":{"F":{"Type":"Fail","Error":5}}})",
-       "json: cannot unmarshal number 5 into field Error of type string"},
+       "json: cannot read number 5 into field Error of type string"},
       {"map without branch", R"({"StartAt":"M","States":{"M":{"Type":"Map","Next":"S"},"S":{"Type":"Succeed"}}})",
        "map state must have a branch defined"},
       {"map with an invalid branch",

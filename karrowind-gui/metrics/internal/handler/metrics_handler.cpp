@@ -45,7 +45,7 @@ base::httpserver::Response HandleFrontendLog(const base::httpserver::Request& r)
   const auto* context = entry ? base::jsonio::FindMember(*entry, "context") : nullptr;
   if (context && !context->is_null()) {
     if (!context->is_object()) {
-      return backend::RespondWithError("json: cannot unmarshal " + base::jsonio::TypeWord(*context) +
+      return backend::RespondWithError("json: cannot read " + base::jsonio::TypeWord(*context) +
                                            " into field log.context of type object", 500);
     }
     log.Context = *context;

@@ -270,14 +270,14 @@ std::pair<ErrorEnvelope, kezerr::Err> UnmarshalJSONError(std::string_view body, 
   if (!j) {
     why = j.error().What();
   } else if (!(*j)->is_object() && !(*j)->is_null()) {
-    why = fmt::format("cannot unmarshal {} into an error envelope", (*j)->type_name());
+    why = fmt::format("cannot read {} into an error envelope", (*j)->type_name());
   } else if ((*j)->is_object()) {
     auto take = [&](std::string_view key, std::optional<std::string>& into) {
       const json* v = Lookup(**j, key, false);
       if (!v) v = Lookup(**j, key, true);
       if (!v || v->is_null()) return true;
       if (!v->is_string()) {
-        why = fmt::format("cannot unmarshal {} into the {} of an error envelope", v->type_name(), key);
+        why = fmt::format("cannot read {} into the {} of an error envelope", v->type_name(), key);
         return false;
       }
       into = v->get<std::string>();
