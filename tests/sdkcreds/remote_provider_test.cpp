@@ -33,7 +33,7 @@ class RemoteProvider : public CredsTest {
 TEST_F(RemoteProvider, AFullLoopbackURLIsFetchedWithTheAuthorizationFromTheEnvironment) {
   sh::ScriptedServer server;
   server.SetDefault(sh::Reply::Status(200, R"({"AccessKeyId":"CAKID","SecretAccessKey":"csecret","Token":"ctok",)"
-                                           R"("Expiration":"2999-01-01T00:00:00Z"})"));
+                                           R"("Expiration":"2199-01-01T00:00:00Z"})"));
   setenv("KEZ_CONTAINER_CREDENTIALS_FULL_URI", (server.URL() + "/creds").c_str(), 1);
   setenv("KEZ_CONTAINER_CREDENTIALS_RELATIVE_URI", "/ignored", 1);
   setenv("KEZ_CONTAINER_AUTHORIZATION_TOKEN", "container-auth", 1);
@@ -48,7 +48,7 @@ TEST_F(RemoteProvider, AFullLoopbackURLIsFetchedWithTheAuthorizationFromTheEnvir
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].Target, "/creds");
   EXPECT_EQ(server.Requests()[0].Header("Authorization"), "container-auth");
-  EXPECT_EQ(endpoint->ExpiresAt(), kez::protocol::ParseRFC3339("2998-12-31T23:55:00Z").value());
+  EXPECT_EQ(endpoint->ExpiresAt(), kez::protocol::ParseRFC3339("2198-12-31T23:55:00Z").value());
 }
 
 TEST_F(RemoteProvider, FullURLsMustNameALoopbackHost) {

@@ -122,6 +122,12 @@ std::optional<TimePoint> Compose(const Fields& f, Scanner& sc) {
   if (f.minute > 59) return sc.Fail("minute out of range"), std::nullopt;
   if (f.second > 59) return sc.Fail("second out of range"), std::nullopt;
   auto t = sys_days(ymd) + hours(f.hour) + minutes(f.minute) + seconds(f.second) + minutes(-f.offset_minutes);
+  // The clock's nanoseconds span about 1678 to 2262: times past either end
+  // (a far-off expiry, say) stand at that end instead of wrapping round.
+  constexpr auto kLast = floor<seconds>(TimePoint::max());
+  constexpr auto kFirst = ceil<seconds>(TimePoint::min());
+  if (t >= kLast) return TimePoint::max();
+  if (t <= kFirst) return TimePoint::min();
   return time_point_cast<system_clock::duration>(t) + duration_cast<system_clock::duration>(nanoseconds(f.nanos));
 }
 

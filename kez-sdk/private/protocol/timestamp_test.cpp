@@ -139,6 +139,9 @@ TEST(ParseRFC3339, ZoneRequiredFractionAccepted) {
       {"2024-01-31T23:59:59", false, {}},
       {"2024-01-31 23:59:59Z", false, {}},
       {"", false, {}},
+      // Past the clock's span: held at its ends, not wrapped round.
+      {"3000-01-01T00:00:00Z", true, TimePoint::max()},
+      {"1000-01-01T00:00:00Z", true, TimePoint::min()},
   };
   for (const auto& c : cases) {
     auto t = ParseRFC3339(c.text);
