@@ -1,5 +1,5 @@
 // SHA384_Init and its kin are deprecated for the providers' fetches, which
-// are what Sha384Direct avoids.
+// are what Sha384 avoids.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "base/digest/digest.h"
@@ -27,8 +27,7 @@ std::string Digest(const EVP_MD* md, std::string_view data) {
 
 std::string Sha1(std::string_view data) { return Digest(EVP_sha1(), data); }
 std::string Sha256(std::string_view data) { return Digest(EVP_sha256(), data); }
-std::string Sha384(std::string_view data) { return Digest(EVP_sha384(), data); }
-std::string Sha384Direct(std::string_view data) {
+std::string Sha384(std::string_view data) {
   SHA512_CTX c;
   unsigned char out[SHA384_DIGEST_LENGTH];
   if (SHA384_Init(&c) != 1 || SHA384_Update(&c, data.data(), data.size()) != 1 || SHA384_Final(out, &c) != 1) {

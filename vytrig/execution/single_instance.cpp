@@ -23,7 +23,7 @@ std::string SingleInstanceKey(const std::string& executablePath) {
   if (!ec) install = resolved.string();
   // The direct digest: this one hash must not cost a command that needs no
   // other cryptography the loading of OpenSSL's configuration.
-  return "VYT_" + base::digest::Hex(base::digest::Sha384Direct(install));
+  return "VYT_" + base::digest::Hex(base::digest::Sha384(install));
 }
 
 FileSingleInstance::~FileSingleInstance() {
